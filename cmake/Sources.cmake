@@ -1,0 +1,44 @@
+# Libraries follow the Layout's folders where the dependencies allow.
+#
+# zel_dsp      dsp/, dsp/models/ and the echo model in product/engine/echo/: the effect
+#              registry builds every model by type id, the echo included, so the models
+#              live in the library that owns the registry. Links no UI.
+# zel_presets  framework/presets/: the preset database and exchange format. Links no UI.
+# zel_app      framework/core/, framework/ui/, product/engine/, product/editor/: the
+#              framework calls the product through its factory functions, so they share
+#              one library.
+
+function(zel_glob_sources out)
+    set(result "")
+    foreach(dir IN LISTS ARGN)
+        file(GLOB found CONFIGURE_DEPENDS
+            ${CMAKE_SOURCE_DIR}/${dir}/*.cpp
+            ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+        list(APPEND result ${found})
+    endforeach()
+    set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+function(zel_add_library name)
+    cmake_parse_arguments(arg "" "" "DIRS;LINKS" ${ARGN})
+    zel_glob_sources(sources ${arg_DIRS})
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    if(sources)
+        add_library(${name} STATIC ${sources})
+        set(scope PUBLIC)
+    else()
+        add_library(${name} INTERFACE) # folder not started yet
+        set(scope INTERFACE)
+    endif()
+    target_include_directories(${name} ${scope} ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} ${scope} juce_static ${arg_LINKS})
+endfunction()
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
+find_package(SQLite3 REQUIRED)
+
+zel_add_library(zel_dsp DIRS dsp dsp/models product/engine/echo LINKS PkgConfig::FFTW3F)
+zel_add_library(zel_presets DIRS framework/presets LINKS zel_dsp SQLite::SQLite3)
+zel_add_library(zel_app DIRS framework/core framework/ui product/engine product/editor
+    LINKS zel_dsp zel_presets)
