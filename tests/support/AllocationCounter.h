@@ -1,0 +1,22 @@
+#pragma once
+
+namespace zeltest
+{
+/** Counts the heap allocations (operator new of any form) that the thread which created it
+    makes while it lives. Create it on the thread under test, e.g. inside an audio callback
+    loop; nested counters on one thread are not supported. */
+class ScopedAllocationCounter
+{
+public:
+    ScopedAllocationCounter() noexcept;
+    ~ScopedAllocationCounter() noexcept;
+
+    long getCount() const noexcept { return count; }
+
+private:
+    long count = 0;
+
+    ScopedAllocationCounter(const ScopedAllocationCounter&) = delete;
+    ScopedAllocationCounter& operator=(const ScopedAllocationCounter&) = delete;
+};
+} // namespace zeltest
