@@ -1,0 +1,100 @@
+#pragma once
+
+#include "framework/ui/SpriteImage.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <map>
+#include <memory>
+
+namespace kp
+{
+/** The process-wide resource store: XML documents, drawables made from SVG files, images,
+    typefaces, named points and rectangles, and look-and-feels, each under a "/"-path.
+
+    Filled once at start-up, mainly from the enciphered interface archive, then only read.
+    Message thread; the store has no lock of its own. Typefaces and images handed out stay
+    valid after the store is gone; drawables and look-and-feels die with it.
+*/
+class StuffRepository
+{
+public:
+    StuffRepository();
+
+    /** Deletes the XML elements, then the drawables, then the look-and-feels. */
+    virtual ~StuffRepository();
+
+    /** Loads an enciphered archive: the file's MD5 digest must equal expectedMd5Hex
+        (ignoring case); then it is deciphered with the archive key and its entries are
+        added.
+
+        Returns false, with nothing added, when the file does not exist, the digest
+        differs, the deciphered data is not an archive with entries, or the archive lacks
+        one of requiredTypefaces (names as getTypeface takes them).
+    */
+    bool loadArchive(const juce::File& archive, const juce::String& expectedMd5Hex,
+                     const juce::StringArray& requiredTypefaces = {});
+
+    /** Adds every usable entry of an opened archive: pictures of the display's own scale
+        first, then those of other scales, then unsuffixed entries.
+    */
+    void addArchiveEntries(juce::ZipFile& zip);
+
+    /** Adds one item under key, its kind chosen by fileName (the entry's name in the
+        archive); an entry of no known kind, or one that does not decode, adds nothing.
+    */
+    virtual void addItem(const juce::String& key, const juce::String& fileName,
+                         juce::InputStream& stream);
+
+    /** Whether an image is stored; a name without a leading "/" is looked for under
+        "/images/".
+    */
+    bool hasImage(const juce::String& key) const;
+
+    /** Stores or replaces the typeface under key. */
+    void setTypeface(const juce::String& key, const juce::Typeface::Ptr& typeface);
+
+    /** The typeface under name, null when absent; a name without a leading "/" is looked
+        for under "/fonts/" ("Myriad Pro Regular" as "/fonts/Myriad Pro Regular").
+    */
+    juce::Typeface::Ptr getTypeface(const juce::String& name) const;
+
+    /** The drawable under key, owned by the store; null when absent. */
+    juce::Drawable* getDrawable(const juce::String& key) const;
+
+    /** Takes ownership of lookAndFeel; one added earlier under the same key is deleted. */
+    void addLookAndFeel(const juce::String& key, juce::LookAndFeel* lookAndFeel);
+
+    /** The look-and-feel under key, owned by the store; null when absent. */
+    juce::LookAndFeel* getLookAndFeel(const juce::String& key) const;
+
+    /** The process-wide display scale the store loads pictures for: read once from the
+        main display (1 without one) and kept for the life of the process. Message thread.
+    */
+    static double getDisplayScale();
+
+    /** Pins the process-wide display scale, for runs that must not depend on the display
+        (the tests). Message thread.
+    */
+    static void setDisplayScale(double scale);
+
+private:
+    void addImage(const juce::String& key, const juce::String& fileName, juce::InputStream& stream);
+    void addTypeface(const juce::String& key, const juce::String& fileName,
+                     juce::InputStream& stream);
+    void addPoints(const juce::String& key, juce::InputStream& stream);
+    void addRectangles(const juce::String& key, juce::InputStream& stream);
+    void addSvg(const juce::String& key, juce::InputStream& stream);
+    static bool holdsTypefaces(juce::ZipFile& zip, const juce::StringArray& names);
+
+    std::map<juce::String, std::unique_ptr<juce::XmlElement>> xml;
+    std::map<juce::String, juce::Point<int>> points;
+    std::map<juce::String, juce::Rectangle<int>> rectangles;
+    std::map<juce::String, SpriteImage> images;
+    std::map<juce::String, std::unique_ptr<juce::Drawable>> drawables;
+    std::map<juce::String, std::unique_ptr<juce::LookAndFeel>> lookAndFeels;
+    std::map<juce::String, juce::Typeface::Ptr> typefaces;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StuffRepository)
+};
+} // namespace kp
