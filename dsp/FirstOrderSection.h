@@ -1,0 +1,48 @@
+#pragma once
+
+/** A first-order IIR section: y = b0 x + b1 x1 + a1 y1.
+
+    The feedback coefficient a1 is stored with the sign with which it is added (the usual a1 with
+    its sign reversed). A plain record: owners set sampleRate directly and may read or write any
+    field. Designs use the bilinear transform without prewarping (K = 2 sampleRate), computed in
+    double and stored as float; each overwrites b0, b1 and a1 only. Processing is real-time safe.
+*/
+struct FirstOrderSection
+{
+    float sampleRate = 44100.0f; ///< Hz
+    float x1 = 0.0f;             ///< last input
+    float y1 = 0.0f;             ///< last output
+    float b0 = 1.0f;
+    float b1 = 0.0f;
+    float a1 = 0.0f;
+
+    /** Runs the section in place over 32 samples. */
+    void processBlock(float* data) noexcept;
+
+    /** Runs the section over 32 samples from in to out. */
+    void processBlockTo(float* out, const float* in) noexcept;
+
+    /** |H| at the frequency f in Hz. */
+    float magnitudeAt(float f) const noexcept;
+
+    /** Lowpass w / (s + w), w = 2 pi f. */
+    void setLowpass(float f) noexcept;
+
+    /** Highpass s / (s + w), w = 2 pi f. */
+    void setHighpass(float f) noexcept;
+
+    /** Lowpass matched to the analog gain at the Nyquist frequency. */
+    void setLowpassMatched(float f) noexcept;
+
+    /** Shelf with gain 1 at DC and the linear gain at high frequencies; pass-through when the
+        gain is within 0.01 of 1 (b0 = 1, b1 = a1 = 0; histories kept). */
+    void setHighShelf(float f, float gain) noexcept;
+
+    /** Shelf with the linear gain at DC and 1 at high frequencies; pass-through when the gain is
+        within 0.01 of 1. */
+    void setLowShelf(float f, float gain) noexcept;
+
+    /** Designs H(s) = (numS s + num0) / (denS s + den0) so that the digital gain at the Nyquist
+        frequency matches the analog one, with an empirical correction of the pole. */
+    void setAnalogMatched(double numS, double num0, double denS, double den0) noexcept;
+};
