@@ -8,15 +8,36 @@ namespace
 {
 using Palette = SnowWhiteTheme::Palette;
 
-juce::Colour colour(juce::uint32 argb) { return juce::Colour(argb); }
-juce::Colour colour(juce::uint32 argb, float alpha) { return juce::Colour(argb).withAlpha(alpha); }
-juce::Colour black(float alpha) { return juce::Colours::black.withAlpha(alpha); }
-juce::Colour white(float alpha) { return juce::Colours::white.withAlpha(alpha); }
+juce::Colour colour(juce::uint32 argb)
+{
+    return juce::Colour(argb);
+}
+juce::Colour colour(juce::uint32 argb, float alpha)
+{
+    return juce::Colour(argb).withAlpha(alpha);
+}
+juce::Colour black(float alpha)
+{
+    return juce::Colours::black.withAlpha(alpha);
+}
+juce::Colour white(float alpha)
+{
+    return juce::Colours::white.withAlpha(alpha);
+}
 
-juce::Colour topColour() { return colour(Palette::background).darker(0.02f); }
-juce::Colour bottomColour() { return colour(Palette::shade).darker(0.06f); }
+juce::Colour topColour()
+{
+    return colour(Palette::background).darker(0.02f);
+}
+juce::Colour bottomColour()
+{
+    return colour(Palette::shade).darker(0.06f);
+}
 
-float alphaFor(bool enabled) { return enabled ? 1.0f : 0.4f; }
+float alphaFor(bool enabled)
+{
+    return enabled ? 1.0f : 0.4f;
+}
 
 juce::Typeface::Ptr decodeTypeface(const EmbeddedTypeface& data)
 {
@@ -46,8 +67,8 @@ juce::Rectangle<float> grownBy(juce::Rectangle<float> r, float amount)
 }
 
 /** Fills shape fitted into bounds: a white emboss 1.5 px lower, then ink. */
-void drawEmbossedShape(juce::Graphics& g, const juce::Path& shape,
-                       juce::Rectangle<float> bounds, float alpha)
+void drawEmbossedShape(juce::Graphics& g, const juce::Path& shape, juce::Rectangle<float> bounds,
+                       float alpha)
 {
     const auto fit = shape.getTransformToScaleToFit(bounds, true);
     g.setColour(juce::Colours::white);
@@ -129,10 +150,18 @@ SnowWhiteTheme::SnowWhiteTheme()
     boldTypeface = decodeTypeface(embeddedTypefaces::bold);
 
     const std::pair<const juce::Typeface::Ptr*, float> fontTable[numFonts] = {
-        {&regularTypeface, 16.0f},  {&regularTypeface, 18.0f},  {&semiboldTypeface, 16.0f},
-        {&semiboldTypeface, 18.0f}, {nullptr, 0.0f},            {nullptr, 0.0f},
-        {&semiboldTypeface, 18.0f}, {&semiboldTypeface, 18.0f}, {&semiboldTypeface, 18.0f},
-        {&regularTypeface, 15.0f},  {&regularTypeface, 16.0f},  {&semiboldTypeface, 16.0f},
+        {&regularTypeface, 16.0f},
+        {&regularTypeface, 18.0f},
+        {&semiboldTypeface, 16.0f},
+        {&semiboldTypeface, 18.0f},
+        {nullptr, 0.0f},
+        {nullptr, 0.0f},
+        {&semiboldTypeface, 18.0f},
+        {&semiboldTypeface, 18.0f},
+        {&semiboldTypeface, 18.0f},
+        {&regularTypeface, 15.0f},
+        {&regularTypeface, 16.0f},
+        {&semiboldTypeface, 16.0f},
         {&regularTypeface, 18.0f},
     };
     for (int i = 0; i < numFonts; ++i)
@@ -206,9 +235,9 @@ int SnowWhiteTheme::getScrollbarButtonSize(juce::ScrollBar& bar)
     return (bar.isVertical() ? bar.getWidth() : bar.getHeight()) - 1;
 }
 
-void SnowWhiteTheme::drawScrollbar(juce::Graphics& g, juce::ScrollBar& bar, int x, int y,
-                                   int width, int height, bool vertical, int thumbStart,
-                                   int thumbSize, bool, bool)
+void SnowWhiteTheme::drawScrollbar(juce::Graphics& g, juce::ScrollBar& bar, int x, int y, int width,
+                                   int height, bool vertical, int thumbStart, int thumbSize, bool,
+                                   bool)
 {
     const float a = alphaFor(bar.isEnabled());
     g.setColour(colour(Palette::shade, 0.3f * a));
@@ -297,8 +326,7 @@ void SnowWhiteTheme::drawScrollbarButton(juce::Graphics& g, juce::ScrollBar& bar
     const auto face = vertical ? juce::Rectangle<int>(3, 2, width - 5, height - 4)
                                : juce::Rectangle<int>(2, 3, width - 4, height - 5);
 
-    setBevelGradient(g, a, float(face.getY()), float(face.getBottom()),
-                     (direction != 0) != down);
+    setBevelGradient(g, a, float(face.getY()), float(face.getBottom()), (direction != 0) != down);
     g.fillRect(face);
     g.setColour(black(0.1f * a));
     g.drawRect(face.expanded(1), 1);
@@ -325,7 +353,10 @@ void SnowWhiteTheme::drawButtonBackground(juce::Graphics& g, juce::Button& butto
     drawBevelledButton(g, button.getLocalBounds(), button.isEnabled(), down, over);
 }
 
-juce::Font SnowWhiteTheme::getTextButtonFont(juce::TextButton&, int) { return fonts[2]; }
+juce::Font SnowWhiteTheme::getTextButtonFont(juce::TextButton&, int)
+{
+    return fonts[2];
+}
 
 void SnowWhiteTheme::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
@@ -334,11 +365,9 @@ void SnowWhiteTheme::drawButtonText(juce::Graphics& g, juce::TextButton& button,
     const int w = button.getWidth(), h = button.getHeight();
 
     g.setColour(white(0.75f * a));
-    g.drawFittedText(button.getButtonText(), 0, 1, w, h - 1, juce::Justification::centred, 1,
-                     1.0f);
+    g.drawFittedText(button.getButtonText(), 0, 1, w, h - 1, juce::Justification::centred, 1, 1.0f);
     g.setColour(colour(Palette::ink, a));
-    g.drawFittedText(button.getButtonText(), 0, 0, w, h - 1, juce::Justification::centred, 1,
-                     1.0f);
+    g.drawFittedText(button.getButtonText(), 0, 0, w, h - 1, juce::Justification::centred, 1, 1.0f);
 }
 
 void SnowWhiteTheme::drawTickBox(juce::Graphics& g, juce::Component&, float x, float y, float w,
@@ -350,8 +379,7 @@ void SnowWhiteTheme::drawTickBox(juce::Graphics& g, juce::Component&, float x, f
     if (!ticked)
         return;
 
-    const auto transform =
-        juce::AffineTransform::scale(w - 2, h - 2).translated(x + 1, y + 1);
+    const auto transform = juce::AffineTransform::scale(w - 2, h - 2).translated(x + 1, y + 1);
     g.setColour(colour(Palette::tickShadow, a));
     g.fillPath(tickShape, transform.translated(0.0f, 1.0f));
     g.setColour(colour(Palette::accent, a));
@@ -374,10 +402,11 @@ void SnowWhiteTheme::drawToggleButton(juce::Graphics& g, juce::ToggleButton& but
 }
 
 //==============================================================================
-juce::AlertWindow* SnowWhiteTheme::createAlertWindow(
-    const juce::String& title, const juce::String& message, const juce::String& button1,
-    const juce::String& button2, const juce::String& button3, juce::MessageBoxIconType iconType,
-    int numButtons, juce::Component* associatedComponent)
+juce::AlertWindow*
+SnowWhiteTheme::createAlertWindow(const juce::String& title, const juce::String& message,
+                                  const juce::String& button1, const juce::String& button2,
+                                  const juce::String& button3, juce::MessageBoxIconType iconType,
+                                  int numButtons, juce::Component* associatedComponent)
 {
     auto* window = juce::LookAndFeel_V2::createAlertWindow(
         title, message, button1, button2, button3, iconType, numButtons, associatedComponent);
@@ -435,8 +464,7 @@ void SnowWhiteTheme::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<
                                        bool isSeparator, bool isActive, bool isHighlighted,
                                        bool isTicked, bool hasSubMenu, const juce::String& text,
                                        const juce::String& shortcutKeyText,
-                                       const juce::Drawable* icon,
-                                       const juce::Colour* textColour)
+                                       const juce::Drawable* icon, const juce::Colour* textColour)
 {
     if (isSeparator)
     {
@@ -469,10 +497,9 @@ void SnowWhiteTheme::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<
         r.removeFromLeft(juce::jmin(r.getHeight() * 5 / 4, r.getWidth())).reduced(3).toFloat();
     if (icon != nullptr)
     {
-        icon->drawWithin(g, iconArea,
-                         juce::RectanglePlacement::centred |
-                             juce::RectanglePlacement::onlyReduceInSize,
-                         1.0f);
+        icon->drawWithin(
+            g, iconArea,
+            juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
     }
     else if (isTicked)
     {
@@ -536,8 +563,8 @@ void SnowWhiteTheme::drawDocumentWindowTitleBar(juce::DocumentWindow& window, ju
     if (w < 1 || h < 2)
         return;
 
-    g.setGradientFill(juce::ColourGradient(topColour(), 0.0f, 0.0f, bottomColour(), 0.0f,
-                                           float(h - 1), false));
+    g.setGradientFill(
+        juce::ColourGradient(topColour(), 0.0f, 0.0f, bottomColour(), 0.0f, float(h - 1), false));
     g.fillRect(0, 0, w, h - 1);
     g.setColour(white(0.5f));
     g.drawRect(1, 1, juce::jmax(w, 2) - 2, juce::jmax(h, 3) - 3, 1);
@@ -592,8 +619,9 @@ void SnowWhiteTheme::positionDocumentWindowButtons(juce::DocumentWindow&, int x,
     int bx = onLeft ? x + 3 : x + w - h + 3;
     const int step = onLeft ? size : -size;
 
-    const auto order = onLeft ? std::array<juce::Button*, 3>{closeButton, minimiseButton, maximiseButton}
-                              : std::array<juce::Button*, 3>{closeButton, maximiseButton, minimiseButton};
+    const auto order =
+        onLeft ? std::array<juce::Button*, 3>{closeButton, minimiseButton, maximiseButton}
+               : std::array<juce::Button*, 3>{closeButton, maximiseButton, minimiseButton};
     for (auto* button : order)
     {
         if (button == nullptr)

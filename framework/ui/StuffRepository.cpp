@@ -30,6 +30,14 @@ juce::String withPrefix(const juce::String& name, const juce::String& prefix)
     return name.startsWith("/") ? name : prefix + name;
 }
 
+/** The value under key, null when absent. */
+template <typename Map>
+const typename Map::mapped_type* findIn(const Map& map, const juce::String& key)
+{
+    const auto found = map.find(key);
+    return found != map.end() ? &found->second : nullptr;
+}
+
 bool isTypefaceFile(const juce::String& fileName)
 {
     return fileName.startsWithIgnoreCase("fonts/") &&
@@ -321,7 +329,28 @@ void StuffRepository::addSvg(const juce::String& key, juce::InputStream& stream)
 
 bool StuffRepository::hasImage(const juce::String& key) const
 {
-    return images.count(withPrefix(key, "/images/")) != 0;
+    return getImage(key) != nullptr;
+}
+
+const SpriteImage* StuffRepository::getImage(const juce::String& name) const
+{
+    return findIn(images, withPrefix(name, "/images/"));
+}
+
+const juce::XmlElement* StuffRepository::getXml(const juce::String& key) const
+{
+    const auto* element = findIn(xml, key);
+    return element != nullptr ? element->get() : nullptr;
+}
+
+const juce::Point<int>* StuffRepository::getPoint(const juce::String& key) const
+{
+    return findIn(points, key);
+}
+
+const juce::Rectangle<int>* StuffRepository::getRectangle(const juce::String& key) const
+{
+    return findIn(rectangles, key);
 }
 
 void StuffRepository::setTypeface(const juce::String& key, const juce::Typeface::Ptr& typeface)
@@ -331,14 +360,14 @@ void StuffRepository::setTypeface(const juce::String& key, const juce::Typeface:
 
 juce::Typeface::Ptr StuffRepository::getTypeface(const juce::String& name) const
 {
-    const auto found = typefaces.find(withPrefix(name, "/fonts/"));
-    return found != typefaces.end() ? found->second : nullptr;
+    const auto* typeface = findIn(typefaces, withPrefix(name, "/fonts/"));
+    return typeface != nullptr ? *typeface : nullptr;
 }
 
 juce::Drawable* StuffRepository::getDrawable(const juce::String& key) const
 {
-    const auto found = drawables.find(key);
-    return found != drawables.end() ? found->second.get() : nullptr;
+    const auto* drawable = findIn(drawables, key);
+    return drawable != nullptr ? drawable->get() : nullptr;
 }
 
 void StuffRepository::addLookAndFeel(const juce::String& key, juce::LookAndFeel* lookAndFeel)
@@ -351,7 +380,7 @@ void StuffRepository::addLookAndFeel(const juce::String& key, juce::LookAndFeel*
 
 juce::LookAndFeel* StuffRepository::getLookAndFeel(const juce::String& key) const
 {
-    const auto found = lookAndFeels.find(key);
-    return found != lookAndFeels.end() ? found->second.get() : nullptr;
+    const auto* lookAndFeel = findIn(lookAndFeels, key);
+    return lookAndFeel != nullptr ? lookAndFeel->get() : nullptr;
 }
 } // namespace kp

@@ -51,6 +51,18 @@ public:
     */
     bool hasImage(const juce::String& key) const;
 
+    /** The image under name, null when absent; a name without a leading "/" is looked for
+        under "/images/".
+    */
+    const SpriteImage* getImage(const juce::String& name) const;
+
+    /** The XML document (of an ".xml" or ".svg" entry) under key; null when absent. */
+    const juce::XmlElement* getXml(const juce::String& key) const;
+
+    /** The named point or rectangle under key; null when absent. */
+    const juce::Point<int>* getPoint(const juce::String& key) const;
+    const juce::Rectangle<int>* getRectangle(const juce::String& key) const;
+
     /** Stores or replaces the typeface under key. */
     void setTypeface(const juce::String& key, const juce::Typeface::Ptr& typeface);
 
