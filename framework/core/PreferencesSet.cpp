@@ -44,7 +44,10 @@ bool PreferencesSet::setValueWithSaveDelay(int id, const juce::var& value, int s
     if (saveDelayMs == 0)
         save();
     else if (saveDelayMs > 0)
+    {
+        stopTimer(); // a running timer would keep its old countdown
         startTimer(saveDelayMs);
+    }
 
     if (notify)
         listeners.call([this, id](Listener& l) { l.preferenceChanged(this, id); });
@@ -79,12 +82,13 @@ juce::Result PreferencesSet::load()
         return juce::Result::fail("The preferences file is damaged: " +
                                   file->getFile().getFullPathName());
 
+    // JSON::fromString rather than JSON::parse, which takes only objects and arrays.
     for (const auto& [id, key] : keys)
     {
         const auto found = values.find(id);
 
         if (found != values.end() && file->containsKey(key))
-            found->second = juce::JSON::parse(file->getValue(key));
+            found->second = juce::JSON::fromString(file->getValue(key));
     }
 
     return juce::Result::ok();
