@@ -1,0 +1,110 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+/** The library's circular delay line of float samples, written and read in 32-sample blocks.
+
+    The ring's length is a power of two, so every position is reduced with a mask. Besides plain
+    block reads at integer delays it offers reads at a fractional delay that glides linearly from
+    the previous delay to a new one across a block (linear or 4-point cubic interpolation; delay
+    in unsigned fixed point with 13 fraction bits, value = samples x 8192), and a feedback comb
+    that runs sample by sample with its own gliding delay (signed 32 bits, 12 fraction bits, so
+    at most 524287 samples).
+
+    Threading: construction, setLength() and destruction allocate and belong to the message
+    thread (the owner's constructor or prepare); clear(), the writers and the readers are
+    real-time safe and run on the audio thread.
+
+    Delays are not checked: owners keep them at most length - 32 samples for the plain reads,
+    a whole part of at most length - 33 for the linear readers, length - 37 for the cubic
+    reader and length - 1 for the comb; beyond that a read wraps into newer data. The owner
+    keeps each reader's fixed-point delay and passes back what the previous call returned.
+*/
+class DelayItem
+{
+public:
+    /** Fraction bits of the block readers' delays and of the comb's delay. */
+    static constexpr int readerFractionBits = 13;
+    static constexpr int combFractionBits = 12;
+
+    /** A block reader's delay in fixed point, samples x 8192. 64 bits wide so that the long
+        delays of lines sized for high sample rates (more than 524287 samples) fit. */
+    using ReaderDelay = uint64_t;
+
+    /** Allocates a ring of requestedLength rounded up to a power of two (and a second ring of
+        the same length when asked for). The rings are not cleared: call clear() before use.
+        When an allocation fails its pointer is null and the line cannot be used. */
+    DelayItem(int requestedLength, bool withSecondBuffer);
+
+    /** Frees both rings. */
+    virtual ~DelayItem();
+
+    /** Reallocates the rings (keeping the choice of a second ring) for a new requested length,
+        so that owners can size a line from the sample rate they are prepared with. Does
+        nothing when the rounded length is unchanged. Afterwards the line is in its constructed
+        state: call clear() before use. Message thread only. */
+    void setLength(int requestedLength);
+
+    /** Zeroes both rings and the owner value, rewinds writeIndex and blockPosition, and sets
+        ready to 1. */
+    void clear() noexcept;
+
+    /** Writes 32 samples (any alignment) and advances writeIndex and blockPosition. */
+    void writeBlock(const float* src) noexcept;
+
+    /** Copies the 32 samples written delay samples before the last written block (delay 0 is
+        that block itself). */
+    void readBlock(float* out, int delay) const noexcept;
+
+    /** Adds the 32 samples that readBlock() would give, times gain, to out. */
+    void readBlockAddScaled(float* out, int delay, float gain) const noexcept;
+
+    /** Reads 32 samples at a delay gliding from oldDelay (19.13 fixed point) towards
+        newDelaySamples, with linear interpolation, times gain; returns the fixed-point delay
+        reached, to be passed back as oldDelay next time. */
+    ReaderDelay readBlockLinear(float* out, ReaderDelay oldDelay, float newDelaySamples,
+                                float gain) const noexcept;
+
+    /** As readBlockLinear(), adding into out. */
+    ReaderDelay readBlockLinearAdd(float* out, ReaderDelay oldDelay, float newDelaySamples,
+                                   float gain) const noexcept;
+
+    /** As readBlockLinear() with 4-point (Catmull-Rom) interpolation; the delay read is 3
+        samples longer than the fixed-point delay, so that the newer neighbour is already
+        written. */
+    ReaderDelay readBlockCubic(float* out, ReaderDelay oldDelay, float newDelaySamples,
+                               float gain) const noexcept;
+
+    /** Runs the feedback comb over 32 samples: out is the ring read delaySamples behind (the
+        delay gliding from combDelay), and the ring takes out x feedback + in. Reads before it
+        writes; does not advance blockPosition. out may be in. */
+    void processCombBlock(float* out, const float* in, float delaySamples) noexcept;
+
+    int ready = 0;             ///< 1 once clear() has run
+    float* buffer = nullptr;   ///< the ring, 16-byte aligned
+    float* buffer2 = nullptr;  ///< the optional second ring, for the owner's own use
+    float ownerValue = 0.0f;   ///< for the owner; clear() sets it to 0
+    int ownerIndex = -1;       ///< for the owner
+    bool ownerFlag = false;    ///< for the owner
+    int length = 1;            ///< a power of two
+    int mask = 0;              ///< length - 1
+    int initialWriteIndex = 0; ///< length / 2
+    int writeIndex = 0;        ///< where the next sample goes
+    int blockPosition = 0;     ///< advanced by 32 (modulo length) per written block
+    float feedback = 0.5f;     ///< the comb's feedback gain
+    int32_t combDelay = 0;     ///< the comb's current delay, samples x 4096
+
+private:
+    void allocate(int requestedLength, bool withSecondBuffer);
+    void release() noexcept;
+
+    /** Sample i of a linear read whole + t samples behind sample i of the last block. */
+    float linearTap(int i, int whole, float t) const noexcept;
+
+    template <typename Reader>
+    static ReaderDelay glide(ReaderDelay oldDelay, float newDelaySamples, Reader&& reader) noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DelayItem)
+};
