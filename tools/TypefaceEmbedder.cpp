@@ -49,7 +49,7 @@ void writeArray(juce::MemoryOutputStream& out, const Face& face, const juce::Mem
     for (size_t i = 0; i < data.getSize(); ++i)
         out << (i % 20 == 0 ? "\n    " : "") << int(juce::uint8(data[i])) << ",";
     out << "\n};\nconst EmbeddedTypeface " << face.variable << "{" << face.variable << "Data, "
-        << (int) data.getSize() << "};\n\n";
+        << (int)data.getSize() << "};\n\n";
 }
 } // namespace
 
