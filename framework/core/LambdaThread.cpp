@@ -2,7 +2,7 @@
 
 namespace kp
 {
-LambdaThread::LambdaThread(const juce::String& threadName) : juce::Thread(threadName) {}
+LambdaThread::LambdaThread(const juce::String& name) : juce::Thread(name) {}
 
 LambdaThread::~LambdaThread()
 {

@@ -14,7 +14,7 @@ namespace kp
 class LambdaThread : public juce::Thread
 {
 public:
-    explicit LambdaThread(const juce::String& threadName);
+    explicit LambdaThread(const juce::String& name);
     ~LambdaThread() override;
 
     /** Replaces the function, but only while the thread is not running. */
