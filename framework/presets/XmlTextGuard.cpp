@@ -77,7 +77,7 @@ juce::Result XmlTextGuard::check(const juce::String& text)
             p = skipTag(p + 1, end, selfClosing);
 
             if (p == nullptr)
-                break; // an unterminated tag: the parser reports it
+                return juce::Result::fail("The text ends inside a tag");
 
             if (closing)
                 depth = juce::jmax(0, depth - 1);
@@ -100,10 +100,12 @@ std::unique_ptr<juce::XmlElement> XmlTextGuard::parse(const juce::String& text,
 
     juce::XmlDocument document(text);
     auto element = document.getDocumentElement();
+    const auto error = document.getLastParseError();
 
-    if (element == nullptr)
+    // JUCE's parser hands back what it read so far of a broken document together with an error.
+    if (element == nullptr || error.isNotEmpty())
     {
-        const auto error = document.getLastParseError();
+        element.reset();
         result =
             juce::Result::fail(error.isNotEmpty() ? "Not valid XML: " + error : "Not valid XML");
     }

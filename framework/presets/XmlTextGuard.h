@@ -13,8 +13,9 @@ public:
     /** Deepest element nesting accepted; the exchange documents need fewer than ten levels. */
     static constexpr int maxNestingDepth = 64;
 
-    /** Ok when the text has no document type declaration and no element nested deeper than
-        maxNestingDepth; otherwise a failure saying why. Well-formedness is the parser's job. */
+    /** Ok when the text has no document type declaration, no element nested deeper than
+        maxNestingDepth and no unterminated tag; otherwise a failure saying why. The rest of
+        well-formedness is the parser's job. */
     static juce::Result check(const juce::String& text);
 
     /** check(), then JUCE's parser; null with the reason in result when either refuses. */
