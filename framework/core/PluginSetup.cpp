@@ -1,5 +1,10 @@
 #include "framework/core/PluginSetup.h"
 
+#include "framework/core/EngineBoolParameter.h"
+#include "framework/core/EngineContinuousParameter.h"
+#include "framework/core/EngineDiscreteParameter.h"
+#include "framework/core/EngineListParameter.h"
+
 namespace kp
 {
 namespace
@@ -52,13 +57,13 @@ void PluginSetup::syncParameterToEngine(const ParameterAddress& address)
 
     switch (parameter->getType())
     {
-        case 2:
-        case 7:
-        case 9:
+        case EngineContinuousParameter::typeId:
+        case EngineDiscreteParameter::typeId:
+        case EngineListParameter::typeId:
             engine->setParameter(address, parameter->getEngineIndex(), parameter->getValue());
             break;
 
-        case 5:
+        case EngineBoolParameter::typeId:
             engine->setParameter(address, parameter->getEngineIndex(),
                                  parameter->getBoolValue() ? 1.0f : 0.0f);
             break;

@@ -2,6 +2,7 @@
 #include "framework/core/DiscreteParameter.h"
 #include "framework/core/Effect.h"
 #include "framework/core/EngineBoolParameter.h"
+#include "framework/core/EngineContinuousParameter.h"
 #include "framework/core/EngineDiscreteParameter.h"
 #include "framework/core/EngineListParameter.h"
 #include "framework/core/FloatParameter.h"
@@ -57,7 +58,9 @@ public:
     std::vector<int> sidechainChannels;
 };
 
-/** A setup of one effect with a plain and an engine parameter of each discrete family. */
+/** A setup of one effect with a plain and an engine parameter of each family. The registry
+    knows no model of the effect's engine type, so the continuous parameter keeps its plain
+    values as given. */
 class TestSetup : public kp::PluginSetup
 {
 public:
@@ -76,6 +79,9 @@ public:
                             {});
         effect.addParameter(
             kp::EngineListParameter::create(2, "selector", "Selector", 7, 1, selector, {}), {});
+        effect.addParameter(
+            kp::EngineContinuousParameter::create(6, "in_level", "In Level", 0, "dB", {}, -6.0f),
+            {});
         effect.addParameter(new kp::FloatParameter(3, "tone", "Tone", {}, {}, 0.25f), {});
         effect.addParameter(new kp::BoolParameter(-1, "link", "Link", true, "Off", "On", {}), {});
         effect.addParameter(new kp::DiscreteParameter(4, "mode", "Mode", 1, {"a", "b"}, {}), {});
@@ -139,11 +145,12 @@ TEST(PluginSetup, EngineParametersArePushedAsPlainValues)
     TestSetup setup;
     setup.effect.findParameter("time_sync")->setIndex(1);
     setup.effect.findParameter("selector")->setIndex(2);
+    setup.effect.findParameter("in_level")->setValue(-9.5f);
 
-    for (const auto* id : {"power", "time_sync", "selector"})
+    for (const auto* id : {"power", "time_sync", "selector", "in_level"})
         setup.syncParameterToEngine(address(id));
 
-    ASSERT_EQ(setup.engine.parameters.size(), 3u);
+    ASSERT_EQ(setup.engine.parameters.size(), 4u);
     EXPECT_EQ(setup.engine.parameters[0].id, "power");
     EXPECT_EQ(setup.engine.parameters[0].engineIndex, 10000);
     EXPECT_EQ(setup.engine.parameters[0].value, 1.0f);
@@ -151,6 +158,8 @@ TEST(PluginSetup, EngineParametersArePushedAsPlainValues)
     EXPECT_EQ(setup.engine.parameters[1].value, 1.0f); // the index
     EXPECT_EQ(setup.engine.parameters[2].engineIndex, 7);
     EXPECT_EQ(setup.engine.parameters[2].value, 3.0f); // the chosen value, not the index
+    EXPECT_EQ(setup.engine.parameters[3].engineIndex, 0);
+    EXPECT_EQ(setup.engine.parameters[3].value, -9.5f);
 }
 
 TEST(PluginSetup, SwitchReachesTheEngineAsExactlyZeroOrOne)
@@ -197,17 +206,20 @@ TEST(PluginSetup, ValuesLoadedFromDamagedXmlReachTheEngineWithinRange)
     const auto xml = juce::parseXML(R"(<effect id="TA_TEST"><parameters>
         <parameter name="power" user_value="nan"/>
         <parameter name="time_sync" user_value="1e300"/>
-        <parameter name="selector" user_value="-inf"/></parameters></effect>)");
+        <parameter name="selector" user_value="-inf"/>
+        <parameter name="in_level" user_value="NaN"/></parameters></effect>)");
     setup.effect.findParameter("power")->setBoolValue(false);
+    setup.effect.findParameter("in_level")->setValue(3.0f);
     ASSERT_TRUE(setup.loadFromXml(*xml, 0).wasOk());
 
-    for (const auto* id : {"power", "time_sync", "selector"})
+    for (const auto* id : {"power", "time_sync", "selector", "in_level"})
         setup.syncParameterToEngine(address(id));
 
-    ASSERT_EQ(setup.engine.parameters.size(), 3u);
-    EXPECT_EQ(setup.engine.parameters[0].value, 1.0f); // the default
-    EXPECT_EQ(setup.engine.parameters[1].value, 2.0f); // the last index
-    EXPECT_EQ(setup.engine.parameters[2].value, 0.0f); // the lowest value
+    ASSERT_EQ(setup.engine.parameters.size(), 4u);
+    EXPECT_EQ(setup.engine.parameters[0].value, 1.0f);  // the default
+    EXPECT_EQ(setup.engine.parameters[1].value, 2.0f);  // the last index
+    EXPECT_EQ(setup.engine.parameters[2].value, 0.0f);  // the lowest value
+    EXPECT_EQ(setup.engine.parameters[3].value, -6.0f); // the default
 
     for (const auto& call : setup.engine.parameters)
         EXPECT_TRUE(std::isfinite(call.value));
