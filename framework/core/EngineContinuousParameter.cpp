@@ -52,7 +52,7 @@ float EngineContinuousParameter::limitToRange(float value) const noexcept
 {
     const auto* table = EffectRegistry::parameterTable(getEngineType());
 
-    if (table == nullptr)
+    if (table == nullptr || getEngineIndex() < 0)
         return value;
 
     auto limited = value;
