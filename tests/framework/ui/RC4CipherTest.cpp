@@ -12,6 +12,11 @@ struct CipherCase
     const char* expectedHex;
 };
 
+void PrintTo(const CipherCase& c, std::ostream* os)
+{
+    *os << "key " << c.key << ", period " << c.periodBytes;
+}
+
 juce::MemoryBlock textBlock(const char* text)
 {
     return {text, std::strlen(text)};

@@ -210,6 +210,11 @@ struct ScaleCase
     int expectedScale;
 };
 
+void PrintTo(const ScaleCase& c, std::ostream* os)
+{
+    *os << "display scale " << c.displayScale << ", last entry " << c.pictures.back().name;
+}
+
 class StuffRepositoryScale : public StuffRepositoryTest,
                              public ::testing::WithParamInterface<ScaleCase>
 {
