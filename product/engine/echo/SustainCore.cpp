@@ -38,8 +38,8 @@ void SustainCore::prepare(int numChannels, float newSampleRate) noexcept
     {
         sampleRate = newSampleRate;
 
-        for (int c = 0; c < 2; ++c)
-            outputFilter[c].sampleRate = detectorFilter[c].sampleRate = sampleRate;
+        for (auto& filter : detectorFilter)
+            filter.sampleRate = sampleRate;
     }
 }
 

@@ -42,7 +42,7 @@ struct SustainCore
     void init() noexcept;
 
     /** Stores the channel count (1 or 2); when the rate differs from the stored one, stores it
-        here and in the filters. */
+        here and in the detector filters (the owner designs the output filters). */
     void prepare(int numChannels, float newSampleRate) noexcept;
 
     /** Stores the mode; mode 0 sets the state to its floor 1e-6. */
