@@ -138,6 +138,8 @@ public:
     /** Message thread. */
     void addListener(Listener* listener) { listeners.add(listener); }
     void removeListener(Listener* listener) { listeners.remove(listener); }
+    using juce::AudioProcessor::addListener;
+    using juce::AudioProcessor::removeListener;
 
     /** The host's tempo in beats per minute, 120 when the host gives none. Any thread. */
     float getHostBpm() const noexcept { return hostBpm.load(std::memory_order_relaxed); }
