@@ -1029,31 +1029,34 @@ bool PresetManager::reloadCache()
 
     bankOrder.ensureStorageAllocated(count.getInt(0));
 
+    // One grouped count instead of one count per bank: the same slot counts without scanning
+    // the presets table once per bank.
+    std::map<juce::int64, int> presetCounts;
+    SqlStatement counts(connection, "SELECT bankid, COUNT(1) FROM presets GROUP BY bankid");
+
+    while (counts.next())
+        presetCounts[counts.getInt64(0)] = counts.getInt(1);
+
+    if (!counts.succeeded())
+        return false;
+
     SqlStatement banks(connection, "SELECT bankid, bankindex, name, created_with_version_code, "
                                    "allow_condition FROM banks ORDER BY bankindex, bankid");
-    SqlStatement presetCount(connection, "SELECT COUNT(1) FROM presets WHERE bankid = ?1");
 
     if (!banks.isValid())
         return false;
 
     juce::Array<juce::int64> misplacedBanks;
-    bool countFailed = false;
 
     while (banks.next())
     {
         const auto bankId = banks.getInt64(0);
-        presetCount.reset();
-
-        // A bank whose presets cannot be counted ends the list.
-        if ((countFailed = !presetCount.bind(1, bankId).next()))
-            break;
-
         BankEntry entry;
         entry.name = banks.getText(2);
         entry.createdWithVersionCode = banks.getInt(3);
         entry.allowCondition = banks.getText(4);
         entry.presetIds.insertMultiple(0, 0,
-                                       isFixedSlotMode() ? presetsPerBank : presetCount.getInt(0));
+                                       isFixedSlotMode() ? presetsPerBank : presetCounts[bankId]);
 
         if (banks.getInt64(1) != bankOrder.size() && writable)
             misplacedBanks.add(bankId);
@@ -1063,7 +1066,7 @@ bool PresetManager::reloadCache()
     }
 
     // A damaged file stops the bank list with an error instead of at its end.
-    if (!countFailed && !banks.succeeded())
+    if (!banks.succeeded())
         return false;
 
     for (auto bankId : misplacedBanks)

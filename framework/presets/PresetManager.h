@@ -156,7 +156,7 @@ public:
     ~PresetManager() override;
 
     /** Creates the file with the schema and user version 0; true only when every statement
-        succeeded. A file left partly made by a failure is removed. */
+        succeeded. A file that this call created is removed again when a statement fails. */
     static bool createDatabase(const juce::File& file);
 
     /** Opens the file (never creates it), brings an older layout up to date and loads the cache.
