@@ -71,13 +71,6 @@ bool SqlStatement::run()
     return succeeded();
 }
 
-void SqlStatement::reset()
-{
-    sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
-    lastResult = 0;
-}
-
 juce::int64 SqlStatement::getInt64(int column) const
 {
     return (juce::int64)sqlite3_column_int64(statement, column);

@@ -35,8 +35,6 @@ public:
     /** Steps until the statement is done; true when it finished without an error. */
     bool run();
 
-    /** Rewinds the statement so it can run again with new bindings. */
-    void reset();
 
     juce::int64 getInt64(int column) const;
     int getInt(int column) const;
