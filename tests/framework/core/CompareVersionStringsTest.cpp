@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace
 {
 struct VersionCase
@@ -12,6 +14,11 @@ struct VersionCase
     const char* b;
     int expected;
 };
+
+void PrintTo(const VersionCase& c, std::ostream* os)
+{
+    *os << '"' << c.a << "\" vs \"" << c.b << '"';
+}
 
 class CompareVersionStringsTable : public ::testing::TestWithParam<VersionCase>
 {

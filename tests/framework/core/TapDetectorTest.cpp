@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,11 @@ const TapCase tapCases[] = {
     {"a zero interval keeps the rate finite", {1000, 1500, 2000, 2000}, true, 2.0f, 0.5f},
     {"a clock going back starts over", {5000, 5500, 6000, 100, 600}, false, 0.0f, 0.0f},
 };
+
+void PrintTo(const TapCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TapDetectorTable : public ::testing::TestWithParam<TapCase>
 {
