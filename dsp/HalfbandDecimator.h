@@ -1,0 +1,26 @@
+#pragma once
+
+/** Floats in a decimator stage. */
+constexpr int decimatorStageSize = 6;
+
+/** Zeroes a decimator stage. */
+void clearDecimatorStage(float* stage) noexcept;
+
+/** The half-band IIR decimators matching the library's upsamplers: 2x (64 samples to 32) and
+    4x (128 to 32, through 64 in scratch). A plain record of filter states, one per channel;
+    real-time safe. */
+struct HalfbandDecimator
+{
+    /** Decimates 128 samples to 32. */
+    void decimate4x(float* out32, const float* in128) noexcept;
+
+    /** Decimates 64 samples to 32. */
+    void decimate2x(float* out32, const float* in64) noexcept;
+
+    /** The 64 intermediate samples of a 4x decimation. */
+    float scratch[64] = {};
+    /** 4x to 2x: chain A in places 0 and 1, chain B in 2, the delayed chain-B output in 5. */
+    float stage1[decimatorStageSize] = {};
+    /** 2x to 1x: chain A in places 0 to 2, chain B in 3 and 4, the delayed chain-B output in 5. */
+    float stage2[decimatorStageSize] = {};
+};
