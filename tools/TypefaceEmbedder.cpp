@@ -34,8 +34,9 @@ juce::MemoryBlock serialise(const juce::File& fontFile, const Face& face)
         return {};
 
     juce::CustomTypeface typeface;
-    typeface.setCharacteristics(face.name, ascent, face.bold, false, 0);
+    // Copying glyphs takes over the source's characteristics, so name the face afterwards.
     typeface.addGlyphsFromOtherTypeface(*source, firstCharacter, numCharacters);
+    typeface.setCharacteristics(face.name, ascent, face.bold, false, 0);
 
     juce::MemoryOutputStream out;
     if (!typeface.writeToStream(out))
