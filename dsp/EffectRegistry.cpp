@@ -1,5 +1,7 @@
 #include "dsp/EffectRegistry.h"
 
+#include "product/engine/echo/MultiHeadDelay.h"
+
 #include <initializer_list>
 
 namespace
@@ -15,7 +17,10 @@ struct ModelEntry
 // One entry per model type, for example
 //     { 412, [] () -> TEffect* { return new MultiHeadDelay(); }, MultiHeadDelay::parameters, 39 },
 // A type without an entry is unknown.
-constexpr std::initializer_list<ModelEntry> models{};
+constexpr std::initializer_list<ModelEntry> models{
+    {412, []() -> TEffect* { return new MultiHeadDelay(); }, MultiHeadDelay::parameterTable,
+     MultiHeadDelay::numParameters},
+};
 
 const ModelEntry* findModel(int type) noexcept
 {
