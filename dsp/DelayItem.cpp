@@ -65,7 +65,6 @@ void DelayItem::allocate(int requestedLength, bool withSecondBuffer)
     initialWriteIndex = writeIndex = length / 2;
     blockPosition = 0;
     ready = 0;
-    feedback = 0.5f;
 
     buffer = allocateRing(length);
     buffer2 = withSecondBuffer ? allocateRing(length) : nullptr;

@@ -41,10 +41,11 @@ public:
     /** Frees both rings. */
     virtual ~DelayItem();
 
-    /** Reallocates the rings (keeping the choice of a second ring) for a new requested length,
-        so that owners can size a line from the sample rate they are prepared with. Does
-        nothing when the rounded length is unchanged. Afterwards the line is in its constructed
-        state: call clear() before use. Message thread only. */
+    /** Resizes the line for a new requested length, so that owners can size it from the
+        sample rate they are prepared with. When the rounded length changes, the rings are
+        reallocated (keeping the choice of a second ring) and the positions rewound as at
+        construction, with ready back at 0: call clear() before use. The comb's feedback and
+        delay and the owner fields are kept. Message thread only. */
     void setLength(int requestedLength);
 
     /** Zeroes both rings and the owner value, rewinds writeIndex and blockPosition, and sets

@@ -361,6 +361,30 @@ TEST(DelayItemTest, LineSizedFromTheSampleRateKeepsLongDelaysAtEveryRate)
     }
 }
 
+TEST(DelayItemTest, SetLengthReallocatesOnlyForANewLength)
+{
+    CombVariable line(1000, true);
+    line.feedback = 0.0f;
+    line.clear();
+    SampleBlock block{};
+    line.writeBlock(block.data);
+    const float* const ring = line.buffer;
+
+    line.setLength(1024);
+    EXPECT_EQ(line.buffer, ring);
+    EXPECT_EQ(line.ready, 1);
+
+    line.setLength(5000);
+    EXPECT_EQ(line.length, 8192);
+    EXPECT_EQ(line.mask, 8191);
+    EXPECT_EQ(line.writeIndex, 4096);
+    EXPECT_EQ(line.blockPosition, 0);
+    EXPECT_EQ(line.ready, 0);
+    EXPECT_NE(line.buffer2, nullptr);
+    EXPECT_EQ(line.feedback, 0.0f);
+    EXPECT_EQ(line.combDelay, 0x640000);
+}
+
 TEST(DelayItemTest, ProcessingAllocatesNothing)
 {
     BasicDelay line(262144);
