@@ -42,3 +42,8 @@ zel_add_library(zel_dsp DIRS dsp dsp/models product/engine/echo LINKS PkgConfig:
 zel_add_library(zel_presets DIRS framework/presets LINKS zel_dsp SQLite::SQLite3)
 zel_add_library(zel_app DIRS framework/core framework/ui product/engine product/editor
     LINKS zel_dsp zel_presets)
+
+# The product's identity, for the application shell and the version texts.
+target_compile_definitions(zel_app PUBLIC
+    ZEL_PRODUCT_NAME="Zel MIRVANE"
+    ZEL_PRODUCT_VERSION="${PROJECT_VERSION}")
