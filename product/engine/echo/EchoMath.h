@@ -2,6 +2,7 @@
 
 #include "dsp/BiquadSection.h"
 #include "dsp/FirstOrderSection.h"
+#include "dsp/SampleBlock.h"
 
 #include <cmath>
 
@@ -49,4 +50,20 @@ inline void clearHistory(FirstOrderSection& section) noexcept
 inline void clearHistory(BiquadSection& section) noexcept
 {
     section.x1 = section.x2 = section.y1 = section.y2 = 0.0f;
+}
+
+/** Runs a biquad section in place over 32 samples. A pass-through section leaves the samples
+    as they are, so only its histories are brought to where running it would leave them. */
+inline void processBiquadBlock(BiquadSection& section, float* data) noexcept
+{
+    const bool passThrough = section.b0 == 1.0f && section.b1 == 0.0f && section.b2 == 0.0f &&
+                             section.a1 == 0.0f && section.a2 == 0.0f;
+    if (!passThrough)
+    {
+        section.processBlock(data);
+        return;
+    }
+
+    section.x1 = section.y1 = data[SampleBlock::numSamples - 1];
+    section.x2 = section.y2 = data[SampleBlock::numSamples - 2];
 }

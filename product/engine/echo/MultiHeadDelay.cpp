@@ -315,8 +315,8 @@ void MultiHeadDelay::process(SampleBlock* outputs, const SampleBlock* inputs) no
     {
         float* const out = outputs[i].data;
         toneShelf[i].processBlock(out);
-        eq1[i].processBlock(out);
-        eq2[i].processBlock(out);
+        processBiquadBlock(eq1[i], out); // pass-through while the equaliser is off
+        processBiquadBlock(eq2[i], out);
         blockScaleInPlace(out, wet);
         blockAddScaledInPlace(out, inputs[std::min(i, numInputs - 1)].data, dry);
     }

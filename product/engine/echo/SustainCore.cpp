@@ -66,28 +66,38 @@ void SustainCore::process(SampleBlock out[2], const SampleBlock* in) noexcept
 {
     inputGain = glideControl(inputGain, inputGainTarget.load(std::memory_order_relaxed));
 
+    // The detector filters see the input before the gain, so they run ahead over the block;
+    // only the gain state is sample by sample.
+    alignas(16) float level[SampleBlock::numSamples];
+    detectorFilter[0].processBlockTo(level, in[0].data);
+    blockAbsInPlace(level);
+
+    if (channels == 2)
+    {
+        alignas(16) float right[SampleBlock::numSamples];
+        detectorFilter[1].processBlockTo(right, in[1].data);
+        blockAbsInPlace(right);
+        blockAddInPlace(level, right);
+        blockScaleInPlace(level, 0.5f);
+    }
+
     const float detectorGain = -slope.load(std::memory_order_relaxed);
     const float release = releaseCoefficient.load(std::memory_order_relaxed);
     const float attackStep = 1.0f - attackCoefficient;
-    const bool stereo = channels == 2;
+    alignas(16) float gain[SampleBlock::numSamples];
 
     for (int i = 0; i < SampleBlock::numSamples; ++i)
     {
         const float s = state;
         const float g = std::exp(-s) * inputGain;
+        gain[i] = g;
 
-        out[0].data[i] = in[0].data[i] * g;
-        float level = std::abs(tickSection(detectorFilter[0], in[0].data[i]));
-
-        if (stereo)
-        {
-            out[1].data[i] = in[1].data[i] * g;
-            level = (level + std::abs(tickSection(detectorFilter[1], in[1].data[i]))) * 0.5f;
-        }
-
-        const float d = (level * g - threshold) * detectorGain - s;
+        const float d = (level[i] * g - threshold) * detectorGain - s;
         state = d > 0.0f ? s + d * attackStep : s * release;
     }
+
+    for (int c = 0; c < channels; ++c)
+        blockMultiply(out[c].data, in[c].data, gain);
 
     if (state < stateFloor)
         state = stateFloor;
