@@ -50,14 +50,17 @@ int EngineContinuousParameter::getEngineType() const noexcept
 
 float EngineContinuousParameter::limitToRange(float value) const noexcept
 {
-    const auto* table = EffectRegistry::parameterTable(getEngineType());
+    const auto type = getEngineType();
+    const auto engineIndex = getEngineIndex();
 
-    if (table == nullptr || getEngineIndex() < 0)
+    if (EffectRegistry::parameterTable(type) == nullptr || engineIndex < 0)
         return value;
 
-    auto limited = value;
-    ParameterDescriptor::valueToNormalised(table[getEngineIndex()], limited);
-    return limited;
+    // The range is what the travel reaches, which includes the special ends of some curves
+    // (the off value -1000, or 0 and 1000) that lie outside the row's minimum and maximum.
+    const auto atStart = EffectRegistry::normalisedToValue(type, engineIndex, 0.0f);
+    const auto atEnd = EffectRegistry::normalisedToValue(type, engineIndex, 1.0f);
+    return juce::jlimit(juce::jmin(atStart, atEnd), juce::jmax(atStart, atEnd), value);
 }
 
 bool EngineContinuousParameter::storeNormalised(float newNormalised) noexcept

@@ -43,6 +43,8 @@ private:
     EngineContinuousParameter(const EngineContinuousParameter& other) = default;
 
     int getEngineType() const noexcept;
+    /** The value within the values that the travel 0..1 reaches; unchanged for an unknown
+        engine type. */
     float limitToRange(float value) const noexcept;
     bool storeNormalised(float newNormalised) noexcept;
 
