@@ -2,3 +2,17 @@
 set(ZEL_SYSTEM_FOLDER "/opt/Calvenor/Zel MIRVANE" CACHE PATH
     "System folder the installer's files go to (stands for /Library/Application Support/...)")
 option(ZEL_BUILD_BENCHMARKS "Build the Google Benchmark programs in bench/" ON)
+
+# The system folder and the installed version the program checks, for its code.
+string(REPLACE "\\" "\\\\" zel_system_folder_literal "${ZEL_SYSTEM_FOLDER}")
+string(REPLACE "\"" "\\\"" zel_system_folder_literal "${zel_system_folder_literal}")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/include/generated/InstallationSettings.h @ONLY CONTENT
+"#pragma once
+
+// Generated from the CMake setting ZEL_SYSTEM_FOLDER and the project's version.
+namespace generated::installation
+{
+inline constexpr const char* systemFolder = \"@zel_system_folder_literal@\";
+inline constexpr const char* productVersion = \"@PROJECT_VERSION@\";
+}
+")
