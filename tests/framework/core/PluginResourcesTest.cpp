@@ -1,4 +1,6 @@
 #include "framework/core/PluginResources.h"
+#include "framework/ui/ArchiveKey.h"
+#include "framework/ui/RC4Cipher.h"
 
 #include "generated/InstallationBuild.h"
 #include "support/MessageLoop.h"
@@ -338,43 +340,67 @@ TEST_P(PluginResourcesFailureTest, FailsWithItsMessageAndGoesNoFurther)
 INSTANTIATE_TEST_SUITE_P(Steps, PluginResourcesFailureTest, ::testing::ValuesIn(failureCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-/** An enciphered archive whose digest the caller knows, holding only the given entries. */
-juce::String writeArchive(const juce::File& file, const juce::StringArray& entryNames)
+/** Writes an archive of the given font entries, enciphered with the archive key or not, and
+    returns its digest. */
+juce::String writeArchive(const juce::File& file, const juce::StringArray& fontNames, bool encipher)
 {
-    juce::ZipFile::Builder builder;
+    juce::StringArray lines;
+    juce::File(generated::installationBuild::boxMainEntries).readLines(lines);
     juce::MemoryBlock font;
-    juce::File(generated::installationBuild::boxMain).loadFileAsData(font); // any bytes will do
+    juce::File(lines[0].fromFirstOccurrenceOf("\t", false, false)).loadFileAsData(font);
+    juce::ZipFile::Builder builder;
 
-    for (const auto& name : entryNames)
-        builder.addEntry(new juce::MemoryInputStream(font, true), 0, name,
+    for (const auto& name : fontNames)
+        builder.addEntry(new juce::MemoryInputStream(font, true), 0, "fonts/" + name + ".ttf",
                          juce::Time(2024, 0, 1, 0, 0, 0, 0, true));
 
     juce::MemoryOutputStream zip;
     builder.writeToStream(zip, nullptr);
-    file.replaceWithData(zip.getData(), zip.getDataSize());
-    return juce::MD5(file).toHexString();
+    auto data = zip.getMemoryBlock();
+
+    if (encipher)
+    {
+        const auto key = kp::getArchiveKey();
+        kp::RC4Cipher(static_cast<const juce::uint8*>(key.getData()), key.getSize(), 0)
+            .process(static_cast<juce::uint8*>(data.getData()), data.getSize());
+    }
+
+    file.replaceWithData(data.getData(), data.getSize());
+    return juce::MD5(data).toHexString();
 }
 
-TEST_F(PluginResourcesTest, ArchiveWithTheRightDigestIsRefusedWhenItIsNoUsableArchive)
+TEST_F(PluginResourcesTest, ArchiveWithTheRightDigestIsRefusedUnlessItHoldsTheTypefaces)
 {
     zeltest::ScopedMessageLoop loop;
     const auto file = systemFolder().getChildFile("other.bin");
+    const juce::StringArray allFonts{"Myriad Pro Regular", "Myriad Pro Semibold",
+                                     "Myriad Pro Bold"};
+    const juce::StringArray twoFonts{"Myriad Pro Regular", "Myriad Pro Bold"};
+    const auto refusal = "unable to load: " + file.getFullPathName();
     TestResources resources(settings);
 
-    // Not enciphered: the digest matches, but deciphering gives no archive.
-    const auto digest =
-        writeArchive(file, {"fonts/Myriad Pro Regular.ttf", "fonts/Myriad Pro Semibold.ttf",
-                            "fonts/Myriad Pro Bold.ttf"});
-    kp::StuffRepository store;
+    struct Case
+    {
+        const char* name;
+        juce::StringArray fonts;
+        bool encipher;
+        bool loads;
+    };
 
-    EXPECT_FALSE(resources.loadInterfaceArchive(store, "other.bin", digest));
-    EXPECT_EQ(kp::PluginResources::getInitialisationErrorMessage(),
-              "unable to load: " + file.getFullPathName());
+    for (const auto& c : {Case{"not enciphered", allFonts, false, false},
+                          Case{"a typeface missing", twoFonts, true, false},
+                          Case{"complete", allFonts, true, true}})
+    {
+        SCOPED_TRACE(c.name);
+        kp::PluginResources::getInitialisationErrorMessage().clear();
+        const auto digest = writeArchive(file, c.fonts, c.encipher);
+        kp::StuffRepository store;
 
-    // The build's archive holds the typefaces; with the right digest it loads.
-    kp::PluginResources::getInitialisationErrorMessage().clear();
-    EXPECT_TRUE(resources.loadInterfaceArchive(store));
-    EXPECT_EQ(kp::PluginResources::getInitialisationErrorMessage(), "");
+        EXPECT_EQ(resources.loadInterfaceArchive(store, "other.bin", digest), c.loads);
+        EXPECT_EQ(kp::PluginResources::getInitialisationErrorMessage(),
+                  c.loads ? juce::String() : refusal);
+        EXPECT_EQ(store.getTypeface("Myriad Pro Regular") != nullptr, c.loads);
+    }
 }
 
 //==============================================================================
