@@ -199,6 +199,22 @@ TEST_F(PluginResourcesTest, StartUpBuildsEverythingInOrder)
     EXPECT_EQ(resources.calls.size(), 6);
 }
 
+TEST_F(PluginResourcesTest, StoredPreferencesAreLoadedBeforeTheFirstSave)
+{
+    zeltest::ScopedMessageLoop loop;
+    {
+        TestResources first(settings);
+        ASSERT_TRUE(first.initialise());
+        first.getPreferencesSet()->setValue(kp::PreferencesSet::showTooltipsId, false, true, false);
+    }
+
+    TestResources second(settings);
+    ASSERT_TRUE(second.initialise());
+
+    EXPECT_EQ(second.getPreferencesSet()->getValue(kp::PreferencesSet::showTooltipsId),
+              juce::var(false));
+}
+
 TEST_F(PluginResourcesTest, FinishInitialisationDecidesTheResult)
 {
     zeltest::ScopedMessageLoop loop;

@@ -99,6 +99,9 @@ TEST_F(EnsureWritableFolderTest, FolderThatCannotBeCreatedOrWrittenFails)
     const auto result = zeltest::runUnprivileged(
         [&]
         {
+            if (!readOnly.isDirectory())
+                return 2;
+
             const auto asked = [](const juce::String&, const juce::String&) { return true; };
             return kp::ensureWritableFolder(readOnly, "Zel MIRVANE", asked) ? 1 : 0;
         });
