@@ -4,6 +4,7 @@
 #include "dsp/Upsampling.h"
 #include "product/engine/echo/EchoMath.h"
 #include "product/engine/echo/HumLoop.h"
+#include "product/engine/echo/KneeClip.h"
 
 #include <algorithm>
 #include <cmath>
@@ -293,7 +294,7 @@ void HeadSection::addHum(float* record, float* humScratch) noexcept
 void HeadSection::saturate(float* record) noexcept
 {
     upsample2xFir4(upsamplerHistory, oversampled, record, blockSize);
-    clipper.process(oversampled, 2 * blockSize);
+    clipQuadraticKnee(clipper, oversampled, 2 * blockSize);
 
     for (auto& x : oversampled)
         x += x * x * (0.25f + x * (0.08f + x * 0.01f));
