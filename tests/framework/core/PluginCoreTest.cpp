@@ -291,16 +291,6 @@ TEST_F(PluginCoreTest, MidiReachesTheHookKeepsControllerValuesAndLeavesTheSoundA
     EXPECT_EQ(core.midiReceived.size(), 3);
 }
 
-TEST_F(PluginCoreTest, HostStateOnTheMessageThreadIsHandledBeforeTheCallReturns)
-{
-    core.setStateInformation("abc", 0);
-    EXPECT_TRUE(core.statesReceived.isEmpty());
-
-    core.setStateInformation("abc", 3);
-    ASSERT_EQ(core.statesReceived.size(), 1);
-    EXPECT_EQ(core.statesReceived[0], juce::MemoryBlock("abc", 3));
-}
-
 TEST_F(PluginCoreTest, HandedOverSetupIsInstalledWithHooksAndTheOldOneSpills)
 {
     prepare();

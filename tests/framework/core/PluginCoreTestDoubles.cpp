@@ -1,5 +1,10 @@
 #include "PluginCoreTestDoubles.h"
 
+#include "framework/core/BoolParameter.h"
+#include "framework/core/FloatParameter.h"
+#include "framework/core/PluginResources.h"
+#include "support/TemporaryFolder.h"
+
 namespace coretest
 {
 namespace
@@ -47,11 +52,53 @@ juce::AudioProcessor::BusesLayout stereoLayout()
     return layout;
 }
 
+UnitParameter::UnitParameter(const juce::String& id, const juce::String& name,
+                             float defaultNormalisedValue)
+    : kp::Parameter(-1, id, name, "main"), defaultValue(defaultNormalisedValue),
+      value(defaultNormalisedValue)
+{
+}
+
+int UnitParameter::getType() const
+{
+    return kp::FloatParameter::typeId;
+}
+
+bool UnitParameter::setValue(float newValue)
+{
+    newValue = juce::jlimit(0.0f, 1.0f, newValue);
+
+    if (newValue == value)
+        return false;
+
+    value = newValue;
+    return true;
+}
+
+bool UnitParameter::setMode(int newMode)
+{
+    if (newMode == mode)
+        return false;
+
+    mode = newMode;
+    return true;
+}
+
 OffsetSetup::OffsetSetup(float offset, SetupLog* setupLog, float tail)
     : engine(offset), log(setupLog), tailSeconds(tail)
 {
     setBusesLayout(stereoLayout());
     setSampleRate(44100.0f);
+
+    auto* power = kp::BoolParameter::create(-1, "power", "Power", true, "Off", "On", "main");
+    power->setNonPreset(true);
+    auto* meter = new UnitParameter("meter", "Meter", 0.0f);
+    meter->setSavedInState(false);
+
+    effect.addParameter(new UnitParameter("time", "Time", 0.5f), "main");
+    effect.addParameter(new UnitParameter("feedback", "Feedback", 0.25f), "main");
+    effect.addParameter(power, "main");
+    effect.addParameter(meter, "main");
 }
 
 OffsetSetup::~OffsetSetup()
@@ -76,6 +123,35 @@ void OffsetSetup::spilloverStarted()
         ++log->spilloverStarts;
 }
 
+kp::Parameter* OffsetSetup::findParameter(const kp::ParameterAddress& address)
+{
+    return address.effectIndex == 0 ? effect.findParameter(address.parameterId) : nullptr;
+}
+
+juce::XmlElement* OffsetSetup::createXml()
+{
+    auto* xml = new juce::XmlElement("setup");
+    xml->setAttribute("version", 1);
+    xml->setAttribute("setup_bpm", (double)getSetupBpm());
+    xml->addChildElement(effect.createXml());
+    return xml;
+}
+
+juce::Result OffsetSetup::loadFromXml(const juce::XmlElement& xml, int mode)
+{
+    if (!xml.hasTagName("setup") || xml.getIntAttribute("version") != 1)
+        return juce::Result::fail(refusalMessage);
+
+    setSetupBpm((float)xml.getDoubleAttribute("setup_bpm", 120.0));
+    const auto* effectXml = xml.getChildByName("effect");
+
+    if (effectXml == nullptr)
+        return juce::Result::ok();
+
+    return effect.loadFromXml(
+        *effectXml, mode == kp::PluginCore::presetStateMode ? kp::Effect::presetLoadFlag : 0);
+}
+
 TestCore::TestCore(const Settings& settings) : kp::PluginCore(settings)
 {
     markConstructionComplete();
@@ -83,12 +159,12 @@ TestCore::TestCore(const Settings& settings) : kp::PluginCore(settings)
 
 OffsetEngine& TestCore::currentEngine()
 {
-    return static_cast<OffsetSetup*>(getSetup())->engine;
+    return currentSetup().engine;
 }
 
-void TestCore::handleHostSetStateInformation(const juce::MemoryBlock& state)
+OffsetSetup& TestCore::currentSetup()
 {
-    statesReceived.add(state);
+    return *static_cast<OffsetSetup*>(getSetup());
 }
 
 bool TestCore::handleMidiMessage(const juce::MidiMessage& message)
@@ -151,4 +227,27 @@ bool dispatchUntil(const std::function<bool()>& condition, int timeoutMs)
 kp::PluginSetup* createPluginSetup()
 {
     return new coretest::OffsetSetup(coretest::TestCore::firstSetupOffset);
+}
+
+kp::PluginResources* createPluginResources()
+{
+    ++coretest::ResourcesFactory::calls;
+
+    if (coretest::ResourcesFactory::fails)
+    {
+        kp::PluginResources::getInitialisationErrorMessage() =
+            coretest::ResourcesFactory::failureMessage;
+        return nullptr;
+    }
+
+    // One folder for the whole test program, never the real user or system folder.
+    static const zeltest::TemporaryFolder folder;
+    kp::PluginResources::Settings settings;
+    settings.baseFolder = folder.getChildFile("user");
+    settings.systemFolder = folder.getChildFile("system");
+    settings.checkInstallation = false;
+    settings.systemFolder.createDirectory();
+
+    auto resources = std::make_unique<kp::PluginResources>(settings);
+    return resources->initialise() ? resources.release() : nullptr;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/core/Effect.h"
 #include "framework/core/PluginAutomation.h"
 #include "framework/core/PluginCore.h"
 #include "framework/core/PluginSetup.h"
@@ -10,9 +11,47 @@
 #include <functional>
 
 // Test doubles of the core's collaborators: an engine that adds a known constant to its input,
-// a setup that logs its deletion, and a concrete core.
+// a setup with a few parameters that logs its deletion, a concrete core, and the product's
+// factories (createPluginSetup, createPluginResources).
 namespace coretest
 {
+/** What the test resources factory does and did. Message thread. */
+struct ResourcesFactory
+{
+    /** When set, the factory makes no resources, as the product's does when they fail. */
+    static inline bool fails = false;
+    static inline int calls = 0;
+    static constexpr const char* failureMessage = "The test resources were refused";
+};
+
+/** A plain parameter whose value is its own normalised value (0..1), with a mode. It is not
+    an engine parameter, so nothing is sent to the engine. */
+class UnitParameter : public kp::Parameter
+{
+public:
+    UnitParameter(const juce::String& id, const juce::String& name, float defaultValue);
+
+    Parameter* clone() const override { return new UnitParameter(*this); }
+    int getType() const override;
+    bool isNormalisable() const override { return true; }
+    bool isDiscrete() const override { return false; }
+    bool setNormalisedValue(float normalisedValue) override { return setValue(normalisedValue); }
+    bool setValue(float newValue) override;
+    bool setMode(int newMode) override;
+    float getNormalisedValue() const override { return value; }
+    float getValue() const override { return value; }
+    float getDefaultValue() const override { return defaultValue; }
+    float getDefaultNormalisedValue() const override { return defaultValue; }
+    int getMode() const override { return mode; }
+
+private:
+    UnitParameter(const UnitParameter&) = default;
+
+    const float defaultValue;
+    float value;
+    int mode = 0;
+};
+
 /** What happened to the setups that share it. Any thread. */
 struct SetupLog
 {
@@ -51,22 +90,28 @@ public:
     std::function<int(int)> latency;
 };
 
-/** A setup with an OffsetEngine and no parameters, prepared for stereo at 44100 Hz. Its tail
-    ends after tailSeconds of spilling. */
+/** A setup with an OffsetEngine, prepared for stereo at 44100 Hz, and one effect "TEST" with
+    the parameters "time" and "feedback" (UnitParameter, 0.5 and 0.25), "power" (a non-preset
+    switch, on) and "meter" (UnitParameter not saved in the state). Its state is the element
+    "setup" with "version" 1, "setup_bpm" and the effect; other elements are refused before
+    anything changes. Its tail ends after tailSeconds of spilling. */
 class OffsetSetup : public kp::PluginSetup
 {
 public:
+    static constexpr const char* refusalMessage = "Not a state of this setup";
+
     explicit OffsetSetup(float offset, SetupLog* log = nullptr, float tailSeconds = 1.0e9f);
     ~OffsetSetup() override;
 
     bool isSpilloverFinished(float secondsSpilled) override;
     void spilloverStarted() override;
-    kp::Parameter* findParameter(const kp::ParameterAddress&) override { return nullptr; }
-    juce::XmlElement* createXml() override { return new juce::XmlElement("setup"); }
-    juce::Result loadFromXml(const juce::XmlElement&, int) override { return juce::Result::ok(); }
+    kp::Parameter* findParameter(const kp::ParameterAddress& address) override;
+    juce::XmlElement* createXml() override;
+    juce::Result loadFromXml(const juce::XmlElement& xml, int mode) override;
     Engine* getEngine() override { return &engine; }
 
     OffsetEngine engine;
+    kp::Effect effect{"TEST", "Test", -1, {}};
 
 private:
     SetupLog* const log;
@@ -77,7 +122,8 @@ private:
 juce::AudioProcessor::BusesLayout stereoLayout();
 
 /** A concrete core over the test setups (createPluginSetup gives an OffsetSetup adding
-    firstSetupOffset). It records what reaches its hooks on the message thread. */
+    firstSetupOffset). It records what reaches its hooks on the message thread. Built with
+    construction complete. */
 class TestCore : public kp::PluginCore
 {
 public:
@@ -86,16 +132,14 @@ public:
     explicit TestCore(const Settings& settings = Settings());
 
     OffsetEngine& currentEngine();
+    OffsetSetup& currentSetup();
 
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void handleHostSetStateInformation(const juce::MemoryBlock& state) override;
     bool handleMidiMessage(const juce::MidiMessage& message) override;
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     bool hasEditor() const override { return false; }
     void setupWillBeInstalled(int mode, kp::PluginSetup* newSetup) override;
     void setupInstalled(int mode, kp::PluginSetup* previousSetup) override;
 
-    juce::Array<juce::MemoryBlock> statesReceived;
     juce::Array<juce::MidiMessage> midiReceived;
     std::atomic<int> midiOffMessageThread{0};
     std::atomic<int> installHooks{0};
