@@ -208,6 +208,50 @@ void RecordingAutomation::applyValueToCore(bool changed)
     ++applications;
 }
 
+void RecordingListener::stateLoaded(kp::PluginCore*, int mode)
+{
+    if (!onMessageThread())
+        ++loadsOffMessageThread;
+
+    calls.add("loaded " + juce::String(mode));
+}
+
+void RecordingListener::stateLoading(kp::PluginCore*, bool finished)
+{
+    calls.add(finished ? "loading done" : "loading");
+}
+
+void RecordingListener::parameterValueChanged(kp::PluginCore*, const kp::ParameterAddress& address,
+                                              void* sender)
+{
+    lastSender = sender;
+    calls.add("value " + address.parameterId);
+}
+
+void RecordingListener::parameterModeChanged(kp::PluginCore*, const kp::ParameterAddress& address,
+                                             void* sender)
+{
+    lastSender = sender;
+    calls.add("mode " + address.parameterId);
+}
+
+void RecordingListener::parameterGestureBegan(kp::PluginCore*, const kp::ParameterAddress& address)
+{
+    calls.add("began " + address.parameterId);
+}
+
+void RecordingListener::parameterGestureEnded(kp::PluginCore*, const kp::ParameterAddress& address)
+{
+    calls.add("ended " + address.parameterId);
+}
+
+juce::String RecordingListener::take()
+{
+    const auto text = calls.joinIntoString(", ");
+    calls.clear();
+    return text;
+}
+
 bool dispatchUntil(const std::function<bool()>& condition, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;

@@ -153,14 +153,42 @@ public:
     RecordingAutomation(kp::PluginCore& core, const juce::String& parameterId);
 
     bool refersTo(const kp::ParameterAddress& address) const override;
-    void updateFromParameter() override {}
+    void updateFromParameter() override { ++updates; }
     void applyValueToCore(bool changed) override;
 
     const kp::ParameterAddress address;
+    /** Calls of updateFromParameter (the core echoing a value to the host). */
+    int updates = 0;
     std::atomic<int> applications{0};
     std::atomic<int> applicationsOffMessageThread{0};
     std::atomic<float> lastApplied{-1.0f};
     std::atomic<bool> lastChanged{false};
+};
+
+/** Writes every core notification it gets into calls, e.g. "dirty", "source", "undo",
+    "loading", "loaded 1", "loading done", "value time", "mode time", "began time",
+    "ended time" (bpm, layout and rate are left out). It also notes the thread of each state
+    load. Add it with core.addListener. */
+struct RecordingListener : kp::PluginCore::Listener
+{
+    void undoHistoryChanged(kp::PluginCore*) override { calls.add("undo"); }
+    void stateLoaded(kp::PluginCore*, int mode) override;
+    void stateLoading(kp::PluginCore*, bool finished) override;
+    void sourceChanged(kp::PluginCore*) override { calls.add("source"); }
+    void dirtyChanged(kp::PluginCore*) override { calls.add("dirty"); }
+    void parameterValueChanged(kp::PluginCore*, const kp::ParameterAddress& address,
+                               void* sender) override;
+    void parameterModeChanged(kp::PluginCore*, const kp::ParameterAddress& address,
+                              void* sender) override;
+    void parameterGestureBegan(kp::PluginCore*, const kp::ParameterAddress& address) override;
+    void parameterGestureEnded(kp::PluginCore*, const kp::ParameterAddress& address) override;
+
+    /** The calls joined by ", ", then cleared. */
+    juce::String take();
+
+    juce::StringArray calls;
+    void* lastSender = nullptr;
+    std::atomic<int> loadsOffMessageThread{0};
 };
 
 /** Runs the message loop until the condition holds or the time-out passes. */
