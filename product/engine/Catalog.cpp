@@ -12,7 +12,8 @@ namespace
 {
 constexpr const char* effectName = "MIRVANE";
 constexpr int hostIndexBase = 0;
-constexpr int echoEngineType = 412;
+constexpr int echoEngineType = 412; // MultiHeadDelay in the effect registry
+constexpr juce::juce_wchar middleDot = 0xb7;
 
 const juce::String noGroup;
 const juce::String offText{"Off"};
@@ -39,7 +40,7 @@ kp::ListParameter::Choices stereoModeChoices()
 /** Note lengths of the synced time; " ·" (U+00B7) marks a dotted note, "T" a triplet. */
 juce::StringArray timeDivisionLabels()
 {
-    const auto dotted = juce::String(" ") + juce::String::charToString((juce::juce_wchar)0xb7);
+    const auto dotted = juce::String(" ") + juce::String::charToString(middleDot);
     return {"1/16", "1/16" + dotted, "1/8 T", "1/8", "1/8" + dotted, "1/4 T",
             "1/4",  "1/4" + dotted,  "1/2 T", "1/2", "1/2" + dotted};
 }
