@@ -1,0 +1,171 @@
+#include "DisplayInspector.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace zeltest
+{
+namespace
+{
+constexpr int pollIntervalMs = 50;
+
+int shiftOf(unsigned long mask)
+{
+    int shift = 0;
+    while (mask != 0 && (mask & 1) == 0)
+    {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+juce::String getTitle(Display* display, Window window)
+{
+    XTextProperty property{};
+
+    if (XGetWMName(display, window, &property) == 0 || property.value == nullptr)
+        return {};
+
+    juce::String title(juce::CharPointer_UTF8(reinterpret_cast<const char*>(property.value)),
+                       (size_t)property.nitems);
+    XFree(property.value);
+    return title;
+}
+} // namespace
+
+DisplayInspector::DisplayInspector(const juce::String& displayName)
+    : display(XOpenDisplay(displayName.toRawUTF8()))
+{
+}
+
+DisplayInspector::~DisplayInspector()
+{
+    if (display != nullptr)
+        XCloseDisplay(display);
+}
+
+std::vector<DisplayInspector::WindowId> DisplayInspector::findWindows(const juce::String& title)
+{
+    std::vector<WindowId> found;
+
+    if (display == nullptr)
+        return found;
+
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int numChildren = 0;
+
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &numChildren) ==
+        0)
+        return found;
+
+    for (unsigned int i = 0; i < numChildren; ++i)
+    {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+            attributes.map_state == IsViewable && getTitle(display, children[i]) == title)
+            found.push_back(children[i]);
+    }
+
+    if (children != nullptr)
+        XFree(children);
+
+    return found;
+}
+
+std::optional<DisplayInspector::WindowId> DisplayInspector::waitForWindow(const juce::String& title,
+                                                                          int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+
+    for (;;)
+    {
+        if (const auto windows = findWindows(title); !windows.empty())
+            return windows.front();
+
+        if (juce::Time::getMillisecondCounter() >= end)
+            return std::nullopt;
+
+        juce::Thread::sleep(pollIntervalMs);
+    }
+}
+
+juce::Rectangle<int> DisplayInspector::getBounds(WindowId window)
+{
+    XWindowAttributes attributes{};
+    Window child = 0;
+    int x = 0, y = 0;
+
+    if (display == nullptr || XGetWindowAttributes(display, window, &attributes) == 0 ||
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child) ==
+            0)
+        return {};
+
+    return {x, y, attributes.width, attributes.height};
+}
+
+bool DisplayInspector::requestClose(WindowId window)
+{
+    if (display == nullptr)
+        return false;
+
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+
+    const auto sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
+    XFlush(display);
+    return sent;
+}
+
+juce::Image DisplayInspector::takeScreenshot()
+{
+    if (display == nullptr)
+        return {};
+
+    const auto root = DefaultRootWindow(display);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, root, &attributes);
+
+    auto* picture = XGetImage(display, root, 0, 0, (unsigned)attributes.width,
+                              (unsigned)attributes.height, AllPlanes, ZPixmap);
+    if (picture == nullptr)
+        return {};
+
+    juce::Image image(juce::Image::RGB, attributes.width, attributes.height, false);
+    const int shifts[] = {shiftOf(picture->red_mask), shiftOf(picture->green_mask),
+                          shiftOf(picture->blue_mask)};
+    const unsigned long masks[] = {picture->red_mask, picture->green_mask, picture->blue_mask};
+
+    for (int y = 0; y < attributes.height; ++y)
+    {
+        for (int x = 0; x < attributes.width; ++x)
+        {
+            const auto pixel = XGetPixel(picture, x, y);
+            const auto part = [&](int i) { return (juce::uint8)((pixel & masks[i]) >> shifts[i]); };
+            image.setPixelAt(x, y, juce::Colour(part(0), part(1), part(2)));
+        }
+    }
+
+    XDestroyImage(picture);
+    return image;
+}
+
+bool DisplayInspector::saveScreenshot(const juce::File& pngFile)
+{
+    const auto image = takeScreenshot();
+
+    if (!image.isValid())
+        return false;
+
+    pngFile.deleteFile();
+    juce::FileOutputStream out(pngFile);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);
+}
+} // namespace zeltest
