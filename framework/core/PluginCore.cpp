@@ -8,6 +8,7 @@
 #include "framework/core/UndoHistory.h"
 #include "framework/presets/BinaryXml.h"
 #include "framework/presets/PresetManager.h"
+#include "framework/ui/PluginEditorComponent.h"
 
 #include <cmath>
 
@@ -248,6 +249,11 @@ juce::Component* PluginCore::createEditorContent()
     label->setColour(juce::Label::outlineColourId, juce::Colour(0xffff0000));
     label->setColour(juce::Label::backgroundColourId, juce::Colour(0xff8b0000));
     return label;
+}
+
+juce::AudioProcessorEditor* PluginCore::createEditor()
+{
+    return new PluginEditorComponent(*this);
 }
 
 bool PluginCore::shouldConfirmLosingChanges()

@@ -274,6 +274,10 @@ public:
     /** A new component shown inside the editor shell; the caller owns it. */
     virtual juce::Component* createEditorContent();
 
+    /** A new PluginEditorComponent showing createEditorContent(); the caller owns it. */
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
     /** Whether losing unsaved changes needs a confirmation: the preference
         "confirmLosingChanges", true without preferences. Message thread. */
     virtual bool shouldConfirmLosingChanges();

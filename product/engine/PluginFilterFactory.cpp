@@ -1,0 +1,9 @@
+#include "framework/core/PluginFactory.h"
+#include "product/engine/Core.h"
+
+juce::AudioProcessor* createPluginFilter()
+{
+    auto* core = new Core();
+    core->markConstructionComplete();
+    return core->getProcessorForCallbacks();
+}
