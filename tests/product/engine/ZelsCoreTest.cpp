@@ -335,8 +335,26 @@ TEST_F(ZelsCoreTest, ListenersHearFromLastAddedToFirstAndMayRemoveOthers)
 class FamilyCore : public ZelsCore
 {
 public:
-    FamilyCore() : ZelsCore(Settings(), false) {}
+    explicit FamilyCore(bool loadFirstDatabasePreset = false)
+        : ZelsCore(Settings(), loadFirstDatabasePreset)
+    {
+    }
 };
+
+TEST_F(ZelsCoreTest, CanStartFromTheFirstPresetOfTheUserDatabaseInstead)
+{
+    ASSERT_TRUE(start());
+    auto& presets = *resources->getUserPresetManager();
+    ASSERT_GT(presets.getNumBanks(), 0) << "seeded from the factory database";
+    ASSERT_TRUE(presets.clearPreset(0, 0, false));
+    ASSERT_FALSE(presets.isPresetEmpty(0, 1));
+
+    FamilyCore core(true);
+
+    EXPECT_EQ(core.getSetup()->getSourceBankName(), presets.getBankName(0));
+    EXPECT_EQ(core.getSetup()->getSourcePresetName(), presets.getPresetName(0, 1));
+    EXPECT_EQ(core.getSetup()->getSourcePresetId(), juce::String(presets.getPresetId(0, 1)));
+}
 
 struct WrapperCase
 {
