@@ -19,10 +19,6 @@ public:
         folders) unless the caller chooses others. */
     explicit Resources(const Settings& folders = Settings());
 
-    /** The given settings with the product's choices: banks of any size and a user database
-        seeded from the factory database. */
-    static Settings withProductSettings(Settings settings);
-
 protected:
     /** The interface archive "box_main.bin" of the system folder; false fails the start-up
         with "unable to load: " and its path. */
@@ -36,5 +32,9 @@ protected:
     kp::PluginCatalog* createCatalog() override;
 
 private:
+    /** The given settings with banks of any size and a user database seeded from the factory
+        database. */
+    static Settings withProductSettings(Settings settings);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Resources)
 };
