@@ -38,6 +38,14 @@ juce::String getTitle(Display* display, Window window)
 DisplayInspector::DisplayInspector(const juce::String& displayName)
     : display(XOpenDisplay(displayName.toRawUTF8()))
 {
+    // A window manager makes these atoms; programs that start later look them up only if they
+    // exist, and without them they cannot take the close message.
+    if (display != nullptr)
+    {
+        XInternAtom(display, "WM_PROTOCOLS", False);
+        XInternAtom(display, "WM_DELETE_WINDOW", False);
+        XSync(display, False);
+    }
 }
 
 DisplayInspector::~DisplayInspector()
@@ -122,6 +130,16 @@ bool DisplayInspector::requestClose(WindowId window)
     const auto sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
     XFlush(display);
     return sent;
+}
+
+bool DisplayInspector::requestRepaint(WindowId window)
+{
+    if (display == nullptr)
+        return false;
+
+    XClearArea(display, window, 0, 0, 0, 0, True);
+    XFlush(display);
+    return true;
 }
 
 juce::Image DisplayInspector::takeScreenshot()

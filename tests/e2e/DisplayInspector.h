@@ -34,6 +34,9 @@ public:
     /** Sends the window the WM_DELETE_WINDOW message a window manager sends on close. */
     bool requestClose(WindowId window);
 
+    /** Sends the window an expose event for all of it. */
+    bool requestRepaint(WindowId window);
+
     /** The whole screen. */
     juce::Image takeScreenshot();
 

@@ -61,6 +61,11 @@ InstanceLockFile::InstanceLockFile(const juce::String& applicationName,
     ready = account.giveOwnership(file);
 }
 
+bool InstanceLockFile::isHeldNow() const
+{
+    return isLockedByAnyone(file);
+}
+
 InstanceLockFile::~InstanceLockFile()
 {
     if (!ready)

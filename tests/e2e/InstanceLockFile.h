@@ -17,8 +17,11 @@ public:
     InstanceLockFile(const juce::String& applicationName, const TemporaryAccount& account);
     ~InstanceLockFile();
 
-    /** True when some process holds the lock now, i.e. the program already runs here. */
+    /** True when some process held the lock when this object was made. */
     bool isHeldElsewhere() const noexcept { return heldElsewhere; }
+
+    /** True when some process holds the lock now, i.e. the program runs here. */
+    bool isHeldNow() const;
 
     /** True when the account can take the lock. */
     bool isReady() const noexcept { return ready; }

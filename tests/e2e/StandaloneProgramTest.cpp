@@ -144,6 +144,15 @@ void expectArrivals(const JackProbeClient::Recording& recording,
     }
 }
 
+void expectColourNear(juce::Colour actual, juce::uint32 expectedArgb)
+{
+    constexpr int tolerance = 8;
+    const juce::Colour expected(expectedArgb);
+    EXPECT_NEAR(actual.getRed(), expected.getRed(), tolerance) << actual.toDisplayString(false);
+    EXPECT_NEAR(actual.getGreen(), expected.getGreen(), tolerance) << actual.toDisplayString(false);
+    EXPECT_NEAR(actual.getBlue(), expected.getBlue(), tolerance) << actual.toDisplayString(false);
+}
+
 double recordSecondsFor(const std::vector<Arrival>& arrivals)
 {
     double last = 0.0;
@@ -310,6 +319,8 @@ protected:
         if (rig->skipReason.isNotEmpty())
             GTEST_SKIP() << rig->skipReason;
         ASSERT_TRUE(rig->problem.isEmpty()) << rig->problem;
+        if (rig->lockFile->isHeldNow())
+            GTEST_SKIP() << productName << " runs on this machine (another test run?)";
 
         ASSERT_NO_FATAL_FAILURE(install());
         rig->account->getHomeFolder().getChildFile(".config").deleteRecursively();
@@ -406,9 +417,9 @@ protected:
         EXPECT_TRUE(screen().saveScreenshot(file)) << file.getFullPathName();
     }
 
-    /** Closes the windows with these titles in turn as a user does (a message box first, then
-        the main window) and expects the program to end by itself with code 0. */
-    void closeLikeAUser(AccountProcess& program, const juce::StringArray& titles)
+    /** Closes the windows with these titles in turn as a user does, each time waiting until
+        the window has gone (or the program has ended). */
+    void closeWindows(AccountProcess& program, const juce::StringArray& titles)
     {
         for (const auto& title : titles)
         {
@@ -419,7 +430,17 @@ protected:
             while (!screen().findWindows(title).empty() && program.isRunning() &&
                    juce::Time::getMillisecondCounter() < end)
                 juce::Thread::sleep(50);
+
+            ASSERT_TRUE(screen().findWindows(title).empty() || !program.isRunning())
+                << "the window " << title << " did not close";
         }
+    }
+
+    /** Closes the windows as closeWindows() does and expects the program to end by itself
+        with code 0; one that does not is interrupted. */
+    void closeLikeAUser(AccountProcess& program, const juce::StringArray& titles)
+    {
+        closeWindows(program, titles);
 
         const auto ended = program.waitForExit(exitTimeoutMs);
         if (!ended)
@@ -452,6 +473,8 @@ TEST_F(StandaloneProgram, EchoesAtTheDefaultTimesAndASecondStartRestoresWhatItSa
         saveScreenshot("default-state");
 
         firstPlace = screen().getBounds(*window);
+        EXPECT_NEAR(firstPlace.getCentreX(), screenWidth / 2, 1) << "not centred without a place";
+        EXPECT_NEAR(firstPlace.getCentreY(), screenHeight / 2, 1) << "not centred without a place";
         ASSERT_NO_FATAL_FAILURE(closeLikeAUser(*program, {productName}));
     }
 
@@ -489,12 +512,13 @@ TEST_F(StandaloneProgram, EchoesAtTheDefaultTimesAndASecondStartRestoresWhatItSa
         auto program = startProgram("second-start");
         const auto window = screen().waitForWindow(productName, windowTimeoutMs);
         ASSERT_TRUE(window.has_value());
-        EXPECT_EQ(screen().getBounds(*window).getPosition(), juce::Point<int>(changedX, changedY));
-        EXPECT_EQ(screen().getBounds(*window).getWidth(), firstPlace.getWidth());
-
         ASSERT_NO_FATAL_FAILURE(expectEchoes({{changedTimeSeconds, true},
                                               {2.0 * changedTimeSeconds, true},
                                               {defaultTimeSeconds, false}}));
+
+        // Checked once the window has long been up: a new window takes its place in steps.
+        EXPECT_EQ(screen().getBounds(*window).getPosition(), juce::Point<int>(changedX, changedY));
+        EXPECT_EQ(screen().getBounds(*window).getWidth(), firstPlace.getWidth());
         saveScreenshot("restored-state");
         ASSERT_NO_FATAL_FAILURE(closeLikeAUser(*program, {productName}));
     }
@@ -557,17 +581,30 @@ TEST_P(DamagedInstallation, StartsThePlaceholderThatShowsTheFailureAndPlaysSilen
     ASSERT_NO_FATAL_FAILURE(writeJackSettings());
 
     auto program = startProgram("placeholder-" + GetParam().name);
-    ASSERT_TRUE(screen().waitForWindow(productName, windowTimeoutMs).has_value());
+    const auto window = screen().waitForWindow(productName, windowTimeoutMs);
+    ASSERT_TRUE(window.has_value());
     ASSERT_TRUE(screen().waitForWindow(errorTitle, windowTimeoutMs).has_value())
         << "no message box titled " << errorTitle;
-    saveScreenshot("placeholder-" + GetParam().name);
+    saveScreenshot("placeholder-" + GetParam().name + "-message");
 
     const auto recording = record(0.5);
     ASSERT_TRUE(recording.has_value()) << "the placeholder's ports did not appear";
     for (const auto& channel : recording->channels)
         EXPECT_EQ(peak(channel, 0, channel.size()), 0.0f) << "the placeholder is not silent";
 
-    ASSERT_NO_FATAL_FAILURE(closeLikeAUser(*program, {errorTitle, productName}));
+    // Once the message is dismissed the placeholder's own face shows: its dark grey to dark
+    // red gradient, from the top edge to the bottom edge, beside the centred texts.
+    ASSERT_NO_FATAL_FAILURE(closeWindows(*program, {errorTitle}));
+    screen().requestRepaint(*window);
+    saveScreenshot("placeholder-" + GetParam().name);
+    const auto image = screen().takeScreenshot();
+    const auto bounds = screen().getBounds(*window);
+    EXPECT_EQ(bounds.getWidth(), 300);
+    EXPECT_EQ(bounds.getHeight(), 200);
+    expectColourNear(image.getPixelAt(bounds.getX() + 2, bounds.getY() + 1), 0xff202020);
+    expectColourNear(image.getPixelAt(bounds.getX() + 2, bounds.getBottom() - 1), 0xff8f2020);
+
+    ASSERT_NO_FATAL_FAILURE(closeLikeAUser(*program, {productName}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 
 namespace zeltest
 {
@@ -31,6 +32,16 @@ bool runTool(const juce::StringArray& arguments)
     return false;
 }
 
+/** A new folder that no other process can have taken (mkdtemp makes it atomically). */
+juce::File createUniqueFolder()
+{
+    const auto base = juce::File::getSpecialLocation(juce::File::tempDirectory);
+    auto pattern = base.getChildFile("zel-home-XXXXXX").getFullPathName().toStdString();
+    if (mkdtemp(pattern.data()) == nullptr)
+        return {};
+    return juce::File(pattern);
+}
+
 juce::String makeUniqueName(const juce::String& prefix)
 {
     static std::atomic<int> counter{0};
@@ -45,11 +56,13 @@ bool TemporaryAccount::canCreate()
 }
 
 TemporaryAccount::TemporaryAccount(const juce::String& namePrefix)
-    : name(makeUniqueName(namePrefix)),
-      home(juce::File::getSpecialLocation(juce::File::tempDirectory)
-               .getNonexistentChildFile("zel-home-", "", false))
+    : name(makeUniqueName(namePrefix))
 {
-    if (!canCreate() || !home.createDirectory())
+    if (!canCreate())
+        return;
+
+    home = createUniqueFolder();
+    if (home == juce::File())
         return;
 
     if (!runTool({useradd, "--no-create-home", "--no-log-init", "--user-group", "--home-dir",
@@ -71,7 +84,8 @@ TemporaryAccount::~TemporaryAccount()
     if (uid != 0)
         runTool({userdel, name});
 
-    home.deleteRecursively();
+    if (home != juce::File())
+        home.deleteRecursively();
 }
 
 bool TemporaryAccount::giveOwnership(const juce::File& file) const

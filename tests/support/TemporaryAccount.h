@@ -7,8 +7,8 @@
 namespace zeltest
 {
 /** A user account made for the life of the object, with a fresh, empty home folder of its own
-    under the system's temporary folder. Programs that take the home folder from the account
-    entry (getpwuid) rather than from $HOME see this folder when they run as the account.
+    under the system's temporary folder (mode 0700). Programs that take the home folder from the
+   account entry (getpwuid) rather than from $HOME see this folder when they run as the account.
 
     Making and deleting accounts needs root; check isValid() (and canCreate() first). The
     destructor deletes the account, its group and its home folder; processes of the account
