@@ -3,6 +3,7 @@
 #include "framework/ui/RC4Cipher.h"
 
 #include "generated/InstallationBuild.h"
+#include "generated/InstallationSettings.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryFolder.h"
 
@@ -134,8 +135,7 @@ TEST_F(PluginResourcesTest, DefaultSettingsUseTheAccountsConfigFolderAndTheBuild
     EXPECT_EQ(defaults.userDatabaseFileName, "presets.db");
     EXPECT_EQ(defaults.getSharedDataFolder(), juce::File());
 
-    // Default ZEL_SYSTEM_FOLDER unless the build changed it.
-    EXPECT_TRUE(defaults.getSystemDataFolder().getFullPathName().endsWith("Zel MIRVANE"));
+    EXPECT_EQ(defaults.getSystemDataFolder(), juce::File(generated::installation::systemFolder));
 
     const TestResources resources(defaults);
     EXPECT_EQ(resources.getUserDataFolder().getFullPathName(),
