@@ -103,6 +103,19 @@ private:
 
 } // namespace
 
+template <typename... Numbers>
+void PresetManager::announce(const char* messageId,
+                             void (Listener::*change)(PresetManager&, Numbers...),
+                             Numbers... numbers)
+{
+    DelimitedMessage message(messageSeparator);
+    message.add(messageId);
+    (message.add(numbers), ...);
+
+    sendActionMessage(message.toString());
+    listeners.call([&](Listener& l) { (l.*change)(*this, numbers...); });
+}
+
 //==============================================================================
 PresetManager::PresetManager(const juce::String& productNameToUse, int presetsPerBankToUse,
                              const juce::File& file)
@@ -150,10 +163,7 @@ bool PresetManager::open(bool readWrite, bool notify)
     }
 
     if (notify)
-    {
-        sendActionMessage(messageDatabaseOpened);
-        listeners.call([this](Listener& l) { l.presetDatabaseOpened(*this); });
-    }
+        announce(messageDatabaseOpened, &Listener::presetDatabaseOpened);
 
     return true;
 }
@@ -253,7 +263,7 @@ bool PresetManager::repairFixedSlots()
             if (!writable)
                 return false;
 
-            insertPresetRow(bankId, index, {}, 0, 0);
+            insertEmptyPresetRow(bankId, index);
         }
     }
 
@@ -274,10 +284,7 @@ void PresetManager::close(bool notify)
     closeConnection();
 
     if (notify)
-    {
-        sendActionMessage(messageDatabaseClosed);
-        listeners.call([this](Listener& l) { l.presetDatabaseClosed(*this); });
-    }
+        announce(messageDatabaseClosed, &Listener::presetDatabaseClosed);
 }
 
 void PresetManager::closeConnection()
@@ -560,46 +567,51 @@ bool PresetManager::runEdit(const std::function<void()>& statements)
     return false;
 }
 
-void PresetManager::announce(const char* messageId, std::initializer_list<int> numbers,
-                             const std::function<void(Listener&)>& call)
+template <typename... Numbers>
+bool PresetManager::commitEdit(const std::function<void()>& statements, bool reload, bool notify,
+                               const char* messageId,
+                               void (Listener::*change)(PresetManager&, Numbers...),
+                               Numbers... numbers)
 {
-    DelimitedMessage message(messageSeparator);
-    message.add(messageId);
+    if (!runEdit(statements))
+        return false;
 
-    for (auto number : numbers)
-        message.add(number);
+    if (reload)
+        reloadCache();
 
-    sendActionMessage(message.toString());
-    listeners.call(call);
+    if (notify)
+        announce(messageId, change, numbers...);
+
+    return true;
+}
+
+template <typename Value, typename RowValue>
+bool PresetManager::setFilledPresetField(int bank, int preset, Value PresetEntry::*field,
+                                         const Value& value,
+                                         bool (PresetManager::*setRow)(juce::int64, RowValue),
+                                         bool notify)
+{
+    const juce::ScopedWriteLock sl(lock);
+    const auto* entry = findPresetEntry(bank, preset);
+
+    if (!canEdit() || entry == nullptr || entry->contentId <= 0)
+        return false;
+
+    if (entry->*field == value)
+        return true;
+
+    const auto presetId = slotPresetId(bank, preset);
+    return commitEdit([&] { (this->*setRow)(presetId, value); }, true, notify, messagePresetChanged,
+                      &Listener::presetChanged, bank, preset);
 }
 
 bool PresetManager::insertBank(int bank, const juce::String& name,
                                const juce::String& allowCondition, bool notify)
 {
-    const juce::ScopedWriteLock sl(lock);
-
-    if (!canEdit())
-        return false;
-
-    const auto index = bank < 0 ? bankOrder.size() : juce::jmin(bank, bankOrder.size());
-
-    if (!runEdit(
-            [&]
-            {
-                shiftBankIndices(true, index, true, -1, false);
-                const auto bankId = insertBankRow(index, name, currentVersionCode, allowCondition);
-
-                for (int slot = 0; slot < presetsPerBank; ++slot)
-                    insertPresetRow(bankId, slot, {}, 0, 0);
-            }))
-        return false;
-
-    reloadCache();
-
-    if (notify)
-        announce(messageBankInserted, {index}, [&](Listener& l) { l.bankInserted(*this, index); });
-
-    return true;
+    BankData data;
+    data.name = name;
+    data.allowCondition = allowCondition;
+    return insertBankData(bank, data, notify);
 }
 
 bool PresetManager::insertBankData(int bank, const BankData& data, bool notify)
@@ -617,35 +629,28 @@ bool PresetManager::insertBankData(int bank, const BankData& data, bool notify)
 
     const auto index = bank < 0 ? bankOrder.size() : juce::jmin(bank, bankOrder.size());
 
-    if (!runEdit(
-            [&]
+    return commitEdit(
+        [&]
+        {
+            shiftBankIndices(true, index, true, -1, false);
+            const auto bankId =
+                insertBankRow(index, data.name, data.createdWithVersionCode, data.allowCondition);
+            int nextSlot = 0;
+
+            for (const auto& [slot, preset] : data.presets)
             {
-                shiftBankIndices(true, index, true, -1, false);
-                const auto bankId = insertBankRow(index, data.name, data.createdWithVersionCode,
-                                                  data.allowCondition);
-                int nextSlot = 0;
+                for (; nextSlot < slot; ++nextSlot)
+                    insertEmptyPresetRow(bankId, nextSlot);
 
-                for (const auto& [slot, preset] : data.presets)
-                {
-                    for (; nextSlot < slot; ++nextSlot)
-                        insertPresetRow(bankId, nextSlot, {}, 0, 0);
+                insertPresetRow(bankId, slot, preset.name, preset.flag,
+                                insertContent(preset.content));
+                nextSlot = slot + 1;
+            }
 
-                    insertPresetRow(bankId, slot, preset.name, preset.flag,
-                                    insertContent(preset.content));
-                    nextSlot = slot + 1;
-                }
-
-                for (; nextSlot < presetsPerBank; ++nextSlot)
-                    insertPresetRow(bankId, nextSlot, {}, 0, 0);
-            }))
-        return false;
-
-    reloadCache();
-
-    if (notify)
-        announce(messageBankInserted, {index}, [&](Listener& l) { l.bankInserted(*this, index); });
-
-    return true;
+            for (; nextSlot < presetsPerBank; ++nextSlot)
+                insertEmptyPresetRow(bankId, nextSlot);
+        },
+        true, notify, messageBankInserted, &Listener::bankInserted, index);
 }
 
 bool PresetManager::deleteBank(int bank, bool notify)
@@ -658,29 +663,22 @@ bool PresetManager::deleteBank(int bank, bool notify)
 
     const auto bankId = bankOrder.getUnchecked(bank);
 
-    if (!runEdit(
-            [&]
+    return commitEdit(
+        [&]
+        {
+            for (auto presetId : entry->presetIds)
             {
-                for (auto presetId : entry->presetIds)
-                {
-                    const auto found = presetMap.find(presetId);
+                const auto found = presetMap.find(presetId);
 
-                    if (found != presetMap.end() && found->second.contentId > 0)
-                        deleteContentRow(found->second.contentId);
-                }
+                if (found != presetMap.end() && found->second.contentId > 0)
+                    deleteContentRow(found->second.contentId);
+            }
 
-                deleteBankPresetRows(bankId);
-                deleteBankRow(bankId);
-                shiftBankIndices(false, bank, false, -1, false);
-            }))
-        return false;
-
-    reloadCache();
-
-    if (notify)
-        announce(messageBankDeleted, {bank}, [&](Listener& l) { l.bankDeleted(*this, bank); });
-
-    return true;
+            deleteBankPresetRows(bankId);
+            deleteBankRow(bankId);
+            shiftBankIndices(false, bank, false, -1, false);
+        },
+        true, notify, messageBankDeleted, &Listener::bankDeleted, bank);
 }
 
 bool PresetManager::moveBank(int fromBank, int toBank, bool notify)
@@ -693,25 +691,17 @@ bool PresetManager::moveBank(int fromBank, int toBank, bool notify)
 
     const auto bankId = bankOrder.getUnchecked(fromBank);
 
-    if (!runEdit(
-            [&]
-            {
-                if (fromBank < toBank)
-                    shiftBankIndices(false, fromBank, false, toBank, true);
-                else
-                    shiftBankIndices(true, toBank, true, fromBank, false);
+    return commitEdit(
+        [&]
+        {
+            if (fromBank < toBank)
+                shiftBankIndices(false, fromBank, false, toBank, true);
+            else
+                shiftBankIndices(true, toBank, true, fromBank, false);
 
-                setBankIndexRow(bankId, toBank);
-            }))
-        return false;
-
-    reloadCache();
-
-    if (notify)
-        announce(messageBankMoved, {fromBank, toBank},
-                 [&](Listener& l) { l.bankMoved(*this, fromBank, toBank); });
-
-    return true;
+            setBankIndexRow(bankId, toBank);
+        },
+        true, notify, messageBankMoved, &Listener::bankMoved, fromBank, toBank);
 }
 
 bool PresetManager::setBankName(int bank, const juce::String& name, bool notify)
@@ -726,16 +716,8 @@ bool PresetManager::setBankName(int bank, const juce::String& name, bool notify)
         return true;
 
     const auto bankId = bankOrder.getUnchecked(bank);
-
-    if (!runEdit([&] { setBankNameRow(bankId, name); }))
-        return false;
-
-    reloadCache();
-
-    if (notify)
-        announce(messageBankChanged, {bank}, [&](Listener& l) { l.bankChanged(*this, bank); });
-
-    return true;
+    return commitEdit([&] { setBankNameRow(bankId, name); }, true, notify, messageBankChanged,
+                      &Listener::bankChanged, bank);
 }
 
 bool PresetManager::insertPreset(int bank, int preset, const juce::String& name, int flag,
@@ -751,23 +733,14 @@ bool PresetManager::insertPreset(int bank, int preset, const juce::String& name,
     const auto count = entry->presetIds.size();
     const auto index = preset < 0 ? count : juce::jmin(preset, count);
 
-    if (!runEdit(
-            [&]
-            {
-                shiftPresetIndices(true, bankId, index, true, -1, false);
-                const auto contentId = content != nullptr ? insertContent(*content) : 0;
-                insertPresetRow(bankId, index, name, flag, contentId);
-            }))
-        return false;
-
-    if (reload)
-        reloadCache();
-
-    if (notify)
-        announce(messagePresetInserted, {bank, index},
-                 [&](Listener& l) { l.presetInserted(*this, bank, index); });
-
-    return true;
+    return commitEdit(
+        [&]
+        {
+            shiftPresetIndices(true, bankId, index, true, -1, false);
+            const auto contentId = content != nullptr ? insertContent(*content) : 0;
+            insertPresetRow(bankId, index, name, flag, contentId);
+        },
+        reload, notify, messagePresetInserted, &Listener::presetInserted, bank, index);
 }
 
 bool PresetManager::insertEmptyPreset(int bank, int preset, bool notify)
@@ -787,25 +760,16 @@ bool PresetManager::removePreset(int bank, int preset, bool reload, bool notify)
     const auto presetId = slotPresetId(bank, preset);
     const auto contentId = entry->contentId;
 
-    if (!runEdit(
-            [&]
-            {
-                if (contentId > 0)
-                    deleteContentRow(contentId);
+    return commitEdit(
+        [&]
+        {
+            if (contentId > 0)
+                deleteContentRow(contentId);
 
-                deletePresetRow(presetId);
-                shiftPresetIndices(false, bankId, preset, false, -1, false);
-            }))
-        return false;
-
-    if (reload)
-        reloadCache();
-
-    if (notify)
-        announce(messagePresetDeleted, {bank, preset},
-                 [&](Listener& l) { l.presetDeleted(*this, bank, preset); });
-
-    return true;
+            deletePresetRow(presetId);
+            shiftPresetIndices(false, bankId, preset, false, -1, false);
+        },
+        reload, notify, messagePresetDeleted, &Listener::presetDeleted, bank, preset);
 }
 
 bool PresetManager::deletePreset(int bank, int preset, bool notify)
@@ -825,35 +789,24 @@ bool PresetManager::setPreset(int bank, int preset, const juce::String& name, in
     const auto presetId = slotPresetId(bank, preset);
     const auto oldContentId = entry->contentId;
 
-    if (!runEdit(
-            [&]
+    return commitEdit(
+        [&]
+        {
+            if (oldContentId > 0)
+                deleteContentRow(oldContentId);
+
+            if (content != nullptr)
             {
-                if (oldContentId > 0)
-                    deleteContentRow(oldContentId);
-
-                if (content != nullptr)
-                {
-                    setPresetContentIdRow(presetId, insertContent(*content));
-                    setPresetNameRow(presetId, name);
-                    setPresetFlagRow(presetId, flag);
-                }
-                else
-                {
-                    setPresetNameRow(presetId, {});
-                    setPresetFlagRow(presetId, 0);
-                    setPresetContentIdRow(presetId, -1);
-                }
-            }))
-        return false;
-
-    if (reload)
-        reloadCache();
-
-    if (notify)
-        announce(messagePresetChanged, {bank, preset},
-                 [&](Listener& l) { l.presetChanged(*this, bank, preset); });
-
-    return true;
+                setPresetContentIdRow(presetId, insertContent(*content));
+                setPresetNameRow(presetId, name);
+                setPresetFlagRow(presetId, flag);
+            }
+            else
+            {
+                emptyPresetRow(presetId);
+            }
+        },
+        reload, notify, messagePresetChanged, &Listener::presetChanged, bank, preset);
 }
 
 bool PresetManager::clearPreset(int bank, int preset, bool notify)
@@ -872,23 +825,13 @@ bool PresetManager::clearPreset(int bank, int preset, bool notify)
     const auto presetId = slotPresetId(bank, preset);
     const auto oldContentId = entry->contentId;
 
-    if (!runEdit(
-            [&]
-            {
-                setPresetNameRow(presetId, {});
-                setPresetFlagRow(presetId, 0);
-                setPresetContentIdRow(presetId, -1);
-                deleteContentRow(oldContentId);
-            }))
-        return false;
-
-    reloadCache();
-
-    if (notify)
-        announce(messagePresetChanged, {bank, preset},
-                 [&](Listener& l) { l.presetChanged(*this, bank, preset); });
-
-    return true;
+    return commitEdit(
+        [&]
+        {
+            emptyPresetRow(presetId);
+            deleteContentRow(oldContentId);
+        },
+        true, notify, messagePresetChanged, &Listener::presetChanged, bank, preset);
 }
 
 bool PresetManager::movePreset(int bank, int fromPreset, int toPreset, bool notify)
@@ -902,25 +845,17 @@ bool PresetManager::movePreset(int bank, int fromPreset, int toPreset, bool noti
     const auto bankId = bankOrder.getUnchecked(bank);
     const auto presetId = slotPresetId(bank, fromPreset);
 
-    if (!runEdit(
-            [&]
-            {
-                if (fromPreset < toPreset)
-                    shiftPresetIndices(false, bankId, fromPreset, false, toPreset, true);
-                else
-                    shiftPresetIndices(true, bankId, toPreset, true, fromPreset, false);
+    return commitEdit(
+        [&]
+        {
+            if (fromPreset < toPreset)
+                shiftPresetIndices(false, bankId, fromPreset, false, toPreset, true);
+            else
+                shiftPresetIndices(true, bankId, toPreset, true, fromPreset, false);
 
-                setPresetIndexRow(presetId, toPreset);
-            }))
-        return false;
-
-    reloadCache();
-
-    if (notify)
-        announce(messagePresetMoved, {bank, fromPreset, toPreset},
-                 [&](Listener& l) { l.presetMoved(*this, bank, fromPreset, toPreset); });
-
-    return true;
+            setPresetIndexRow(presetId, toPreset);
+        },
+        true, notify, messagePresetMoved, &Listener::presetMoved, bank, fromPreset, toPreset);
 }
 
 bool PresetManager::setPresetContent(int bank, int preset, const juce::MemoryBlock& content,
@@ -935,73 +870,27 @@ bool PresetManager::setPresetContent(int bank, int preset, const juce::MemoryBlo
     const auto presetId = slotPresetId(bank, preset);
     const auto oldContentId = entry->contentId;
 
-    if (!runEdit(
-            [&]
-            {
-                setPresetContentIdRow(presetId, insertContent(content));
+    return commitEdit(
+        [&]
+        {
+            setPresetContentIdRow(presetId, insertContent(content));
 
-                if (oldContentId > 0)
-                    deleteContentRow(oldContentId);
-            }))
-        return false;
-
-    reloadCache();
-
-    if (notify)
-        announce(messagePresetChanged, {bank, preset},
-                 [&](Listener& l) { l.presetChanged(*this, bank, preset); });
-
-    return true;
+            if (oldContentId > 0)
+                deleteContentRow(oldContentId);
+        },
+        true, notify, messagePresetChanged, &Listener::presetChanged, bank, preset);
 }
 
 bool PresetManager::setPresetName(int bank, int preset, const juce::String& name, bool notify)
 {
-    const juce::ScopedWriteLock sl(lock);
-    const auto* entry = findPresetEntry(bank, preset);
-
-    if (!canEdit() || entry == nullptr || entry->contentId <= 0)
-        return false;
-
-    if (entry->name == name)
-        return true;
-
-    const auto presetId = slotPresetId(bank, preset);
-
-    if (!runEdit([&] { setPresetNameRow(presetId, name); }))
-        return false;
-
-    reloadCache();
-
-    if (notify)
-        announce(messagePresetChanged, {bank, preset},
-                 [&](Listener& l) { l.presetChanged(*this, bank, preset); });
-
-    return true;
+    return setFilledPresetField(bank, preset, &PresetEntry::name, name,
+                                &PresetManager::setPresetNameRow, notify);
 }
 
 bool PresetManager::setPresetFlag(int bank, int preset, int flag, bool notify)
 {
-    const juce::ScopedWriteLock sl(lock);
-    const auto* entry = findPresetEntry(bank, preset);
-
-    if (!canEdit() || entry == nullptr || entry->contentId <= 0)
-        return false;
-
-    if (entry->flag == flag)
-        return true;
-
-    const auto presetId = slotPresetId(bank, preset);
-
-    if (!runEdit([&] { setPresetFlagRow(presetId, flag); }))
-        return false;
-
-    reloadCache();
-
-    if (notify)
-        announce(messagePresetChanged, {bank, preset},
-                 [&](Listener& l) { l.presetChanged(*this, bank, preset); });
-
-    return true;
+    return setFilledPresetField(bank, preset, &PresetEntry::flag, flag,
+                                &PresetManager::setPresetFlagRow, notify);
 }
 
 bool PresetManager::storePresetData(bool insert, int bank, int preset, const PresetData& data,
@@ -1223,6 +1112,11 @@ juce::int64 PresetManager::insertPresetRow(juce::int64 bankId, int presetIndex,
         {bankId, presetIndex, name, flag, contentId != 0 ? juce::var(contentId) : juce::var()});
 }
 
+juce::int64 PresetManager::insertEmptyPresetRow(juce::int64 bankId, int presetIndex)
+{
+    return insertPresetRow(bankId, presetIndex, {}, 0, 0);
+}
+
 bool PresetManager::deletePresetRow(juce::int64 presetId)
 {
     return runStatement("DELETE FROM presets WHERE presetid = ?1", {presetId});
@@ -1253,6 +1147,13 @@ bool PresetManager::setPresetContentIdRow(juce::int64 presetId, juce::int64 cont
 {
     return runStatement("UPDATE presets SET contentid = ?1 WHERE presetid = ?2",
                         {contentId == -1 ? juce::var() : juce::var(contentId), presetId});
+}
+
+void PresetManager::emptyPresetRow(juce::int64 presetId)
+{
+    setPresetNameRow(presetId, {});
+    setPresetFlagRow(presetId, 0);
+    setPresetContentIdRow(presetId, -1);
 }
 
 bool PresetManager::shiftPresetIndices(bool up, juce::int64 bankId, int from, bool fromInclusive,

@@ -301,9 +301,24 @@ private:
     const PresetEntry* findPresetEntry(int bank, int preset) const;
     juce::int64 slotPresetId(int bank, int preset) const;
 
-    /** Sends the action message (id and numbers joined by ";") and calls every listener. */
-    void announce(const char* messageId, std::initializer_list<int> numbers,
-                  const std::function<void(Listener&)>& call);
+    // The member templates are defined in PresetManager.cpp, their only user.
+    /** Sends the action message (id and numbers joined by ";") and calls the listener
+        operation with the same numbers on every listener. */
+    template <typename... Numbers>
+    void announce(const char* messageId, void (Listener::*change)(PresetManager&, Numbers...),
+                  Numbers... numbers);
+    /** An edit's common tail: runEdit, then the cache reload when asked and, with notify, the
+        announcement. False, with nothing announced, when the transaction failed. The caller
+        holds the write lock and has made its checks. */
+    template <typename... Numbers>
+    bool commitEdit(const std::function<void()>& statements, bool reload, bool notify,
+                    const char* messageId, void (Listener::*change)(PresetManager&, Numbers...),
+                    Numbers... numbers);
+    /** Sets one field of a filled slot with its row statement: false for an empty slot, true
+        without an edit when the field already holds the value. */
+    template <typename Value, typename RowValue>
+    bool setFilledPresetField(int bank, int preset, Value PresetEntry::*field, const Value& value,
+                              bool (PresetManager::*setRow)(juce::int64, RowValue), bool notify);
     /** Converts a "preset" element of a foreign product with its registered converter. */
     bool convertForeignPreset(juce::XmlElement& preset) const;
 
@@ -316,12 +331,16 @@ private:
     bool shiftBankIndices(bool up, int from, bool fromInclusive, int to, bool toInclusive);
     juce::int64 insertPresetRow(juce::int64 bankId, int presetIndex, const juce::String& name,
                                 int flag, juce::int64 contentId);
+    /** Empty name, flag 0, no content. */
+    juce::int64 insertEmptyPresetRow(juce::int64 bankId, int presetIndex);
     bool deletePresetRow(juce::int64 presetId);
     bool deleteBankPresetRows(juce::int64 bankId);
     bool setPresetIndexRow(juce::int64 presetId, int presetIndex);
     bool setPresetNameRow(juce::int64 presetId, const juce::String& name);
     bool setPresetFlagRow(juce::int64 presetId, int flag);
     bool setPresetContentIdRow(juce::int64 presetId, juce::int64 contentId);
+    /** Name empty, flag 0, contentid NULL: the row of an empty slot. */
+    void emptyPresetRow(juce::int64 presetId);
     bool shiftPresetIndices(bool up, juce::int64 bankId, int from, bool fromInclusive, int to,
                             bool toInclusive);
     juce::int64 insertContent(const juce::MemoryBlock& content);
