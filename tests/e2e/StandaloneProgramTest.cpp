@@ -594,6 +594,8 @@ TEST_P(DamagedInstallation, StartsThePlaceholderThatShowsTheFailureAndPlaysSilen
 
     // Once the message is dismissed the placeholder's own face shows: its dark grey to dark
     // red gradient, from the top edge to the bottom edge, beside the centred texts.
+    // Without a window manager the uncovered window is not always repainted by itself (the
+    // server's expose event can be missed while the message box ends), so one is sent.
     ASSERT_NO_FATAL_FAILURE(closeWindows(*program, {errorTitle}));
     screen().requestRepaint(*window);
     saveScreenshot("placeholder-" + GetParam().name);
