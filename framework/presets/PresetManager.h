@@ -319,6 +319,8 @@ private:
     template <typename Value, typename RowValue>
     bool setFilledPresetField(int bank, int preset, Value PresetEntry::*field, const Value& value,
                               bool (PresetManager::*setRow)(juce::int64, RowValue), bool notify);
+    /** The converter registered under the product name, or null. */
+    ContentConverter* findContentConverter(const juce::String& foreignProductName) const;
     /** Converts a "preset" element of a foreign product with its registered converter. */
     bool convertForeignPreset(juce::XmlElement& preset) const;
 
