@@ -45,12 +45,14 @@ void BiquadSection::processBlock(float* data) noexcept
 
 void BiquadSection::processBlockTo(float* out, const float* in) noexcept
 {
+    // Locals, so that the stores to out need not reload the coefficients.
+    const auto c0 = b0, c1 = b1, c2 = b2, d1 = a1, d2 = a2;
     auto xa = x1, xb = x2, ya = y1, yb = y2;
 
     for (int i = 0; i < 32; ++i)
     {
         const auto input = in[i];
-        const auto y = b0 * input + b1 * xa + b2 * xb + a1 * ya + a2 * yb;
+        const auto y = c0 * input + c1 * xa + c2 * xb + d1 * ya + d2 * yb;
         xb = xa;
         xa = input;
         yb = ya;

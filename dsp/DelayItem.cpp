@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace
 {
 constexpr int blockSize = SampleBlock::numSamples;
@@ -16,6 +18,10 @@ constexpr int32_t combFractionMask = (1 << DelayItem::combFractionBits) - 1;
 constexpr float readerScale = (float)(1 << DelayItem::readerFractionBits);
 constexpr float combScale = (float)(1 << DelayItem::combFractionBits);
 constexpr int cubicExtraDelay = 3;
+
+// The cubic reader's contiguous path keeps its delays, relative to the block's shortest whole
+// part, in 32 bits; the spread of whole parts within a block stays below this.
+constexpr int64_t maxContiguousSpread = 1 << 17;
 
 // Converting a float outside the target type's range is undefined, so delays are brought into
 // the fixed-point formats first (NaN becomes 0): the readers' whole part is kept within an int,
@@ -131,15 +137,19 @@ void DelayItem::readBlockAddScaled(float* out, int delay, float gain) const noex
         out[i] += buffer[(start + i) & mask] * gain;
 }
 
-template <typename Reader>
-DelayItem::ReaderDelay DelayItem::glide(ReaderDelay oldDelay, float newDelaySamples,
-                                        Reader&& reader) noexcept
+int64_t DelayItem::glideStep(ReaderDelay oldDelay, float newDelaySamples) noexcept
 {
     // Signed: a falling delay gives a negative step.
     const auto newDelay =
         (int64_t)(toFixedRange(newDelaySamples, maxReaderDelaySamples) * readerScale);
-    const int64_t step = (newDelay - (int64_t)oldDelay) / blockSize;
+    return (newDelay - (int64_t)oldDelay) / blockSize;
+}
 
+template <typename Reader>
+DelayItem::ReaderDelay DelayItem::glide(ReaderDelay oldDelay, float newDelaySamples,
+                                        Reader&& reader) noexcept
+{
+    const int64_t step = glideStep(oldDelay, newDelaySamples);
     auto delay = (int64_t)oldDelay;
 
     for (int i = 0; i < blockSize; ++i)
@@ -176,6 +186,26 @@ DelayItem::ReaderDelay DelayItem::readBlockLinearAdd(float* out, ReaderDelay old
 DelayItem::ReaderDelay DelayItem::readBlockCubic(float* out, ReaderDelay oldDelay,
                                                  float newDelaySamples, float gain) const noexcept
 {
+    const int64_t step = glideStep(oldDelay, newDelaySamples);
+    const auto first = (int64_t)oldDelay;
+    const int64_t last = first + step * (blockSize - 1);
+    const int64_t longest = std::max(first, last) >> readerFractionBits;
+    const int64_t shortest = std::min(first, last) >> readerFractionBits;
+
+    // Sample i's oldest tap is at writeIndex - 37 + i - whole, so the block's taps lie from
+    // writeIndex - 37 - longest on, over longest - shortest + 35 samples. Where they do not
+    // cross the ring's end, the delays are read relative to the shortest whole part, in 32 bits.
+    const int64_t start = (writeIndex - blockSize - cubicExtraDelay - 2 - longest) & mask;
+    const int64_t spread = longest - shortest;
+
+    if (shortest >= 0 && longest <= length && spread < maxContiguousSpread &&
+        start + spread + 34 <= mask)
+    {
+        readCubicContiguous(out, (int32_t)(first - (shortest << readerFractionBits)), (int32_t)step,
+                            (int)(start + spread), gain);
+        return (ReaderDelay)(first + step * blockSize);
+    }
+
     return glide(oldDelay, newDelaySamples,
                  [&](int i, int whole, float t)
                  {
@@ -186,6 +216,38 @@ DelayItem::ReaderDelay DelayItem::readBlockCubic(float* out, ReaderDelay oldDela
                      const float y3 = buffer[(p - 2) & mask]; // older
                      out[i] = gain * catmullRom(y0, y1, y2, y3, t);
                  });
+}
+
+void DelayItem::readCubicContiguous(float* out, int32_t delay, int32_t step, int tapOrigin,
+                                    float gain) const noexcept
+{
+    const auto fractionMask = _mm_set1_epi32(readerFractionMask);
+    const auto toFraction = _mm_set1_ps(1.0f / readerScale);
+    const auto g = _mm_set1_ps(gain);
+    const auto fourSteps = _mm_set1_epi32(4 * step);
+    const auto four = _mm_set1_epi32(4);
+    auto delays = _mm_setr_epi32(delay, delay + step, delay + 2 * step, delay + 3 * step);
+    auto origins = _mm_setr_epi32(tapOrigin, tapOrigin + 1, tapOrigin + 2, tapOrigin + 3);
+
+    for (int i = 0; i < blockSize; i += 4)
+    {
+        alignas(16) int oldestTap[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(oldestTap),
+                        _mm_sub_epi32(origins, _mm_srai_epi32(delays, readerFractionBits)));
+        const auto t = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(delays, fractionMask)), toFraction);
+
+        // One load per sample holds its four taps, oldest first; transposed, each vector holds
+        // one tap of the four samples.
+        auto oldest = _mm_loadu_ps(buffer + oldestTap[0]);
+        auto older = _mm_loadu_ps(buffer + oldestTap[1]);
+        auto newer = _mm_loadu_ps(buffer + oldestTap[2]);
+        auto newest = _mm_loadu_ps(buffer + oldestTap[3]);
+        _MM_TRANSPOSE4_PS(oldest, older, newer, newest);
+        _mm_storeu_ps(out + i, _mm_mul_ps(g, catmullRom(newest, newer, older, oldest, t)));
+
+        delays = _mm_add_epi32(delays, fourSteps);
+        origins = _mm_add_epi32(origins, four);
+    }
 }
 
 void DelayItem::processCombBlock(float* out, const float* in, float delaySamples) noexcept

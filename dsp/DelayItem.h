@@ -104,6 +104,15 @@ private:
     /** Sample i of a linear read whole + t samples behind sample i of the last block. */
     float linearTap(int i, int whole, float t) const noexcept;
 
+    /** The per-sample step of a reader's delay gliding from oldDelay to newDelaySamples. */
+    static int64_t glideStep(ReaderDelay oldDelay, float newDelaySamples) noexcept;
+
+    /** The cubic read of 32 samples whose taps do not cross the ring's end. Sample i's delay
+        is delay + i x step in fixed point, relative to a whole number of samples, and its
+        oldest tap is at tapOrigin + i - the whole part of that relative delay. */
+    void readCubicContiguous(float* out, int32_t delay, int32_t step, int tapOrigin,
+                             float gain) const noexcept;
+
     template <typename Reader>
     static ReaderDelay glide(ReaderDelay oldDelay, float newDelaySamples, Reader&& reader) noexcept;
 

@@ -25,13 +25,15 @@ void FirstOrderSection::processBlock(float* data) noexcept
 
 void FirstOrderSection::processBlockTo(float* out, const float* in) noexcept
 {
+    // Locals, so that the stores to out need not reload the coefficients.
+    const auto c0 = b0, c1 = b1, d1 = a1;
     auto x = x1;
     auto y = y1;
 
     for (int i = 0; i < 32; ++i)
     {
         const auto input = in[i];
-        y = b0 * input + b1 * x + a1 * y;
+        y = c0 * input + c1 * x + d1 * y;
         x = input;
         out[i] = y;
     }

@@ -15,13 +15,19 @@ template <size_t NA, size_t NB>
 void decimate(const float (&chainA)[NA], const float (&chainB)[NB], int chainBPlace, float* stage,
               float* out, const float* in, int count) noexcept
 {
+    // A local copy of the states, so that the stores to out need not reload them.
+    float s[decimatorStageSize];
+    std::copy(stage, stage + decimatorStageSize, s);
+
     for (int j = 0; j < count; ++j)
     {
-        const float a = allpassChain(chainA, stage, in[2 * j]);
-        const float b = allpassChain(chainB, stage + chainBPlace, in[2 * j + 1]);
-        out[j] = (a + stage[delayedBState]) * 0.5f;
-        stage[delayedBState] = b;
+        const float a = allpassChain(chainA, s, in[2 * j]);
+        const float b = allpassChain(chainB, s + chainBPlace, in[2 * j + 1]);
+        out[j] = (a + s[delayedBState]) * 0.5f;
+        s[delayedBState] = b;
     }
+
+    std::copy(s, s + decimatorStageSize, stage);
 }
 } // namespace
 

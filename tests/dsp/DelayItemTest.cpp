@@ -1,4 +1,5 @@
 #include "dsp/BasicDelay.h"
+#include "dsp/CatmullRom.h"
 #include "dsp/CombVariable.h"
 #include "dsp/DelayItem.h"
 #include "dsp/SampleBlock.h"
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace
@@ -281,6 +283,55 @@ TEST(DelayItemTest, GlidingCubicReadHasNoClicks)
 
     EXPECT_GT(largestStep, 0.5 * sineStep);
     EXPECT_LT(largestStep, sineStep * (1.0 + 6.0 / 32.0) * 1.05);
+}
+
+TEST(DelayItemTest, CubicReadEqualsThePerSampleSplineAtEveryRingPosition)
+{
+    // The reader takes a contiguous path where the block's taps do not cross the ring's end;
+    // at every write position, and for glides up, down, fast and to the ring's longest delay,
+    // each sample must be the spline through its four masked taps.
+    struct Glide
+    {
+        float fromSamples, toSamples;
+    };
+    const Glide glides[] = {{0.0f, 0.0f},   {10.25f, 10.25f},  {40.0f, 41.5f},   {41.5f, 40.0f},
+                            {3.0f, 150.0f}, {150.0f, 3.0f},    {200.0f, 219.0f}, {219.0f, 219.0f},
+                            {0.0f, 219.0f}, {100.0f, 100.001f}};
+    constexpr float gain = 0.75f;
+
+    BasicDelay line(256);
+    line.clear();
+    std::minstd_rand random(7);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    for (int n = 0; n < line.length; ++n)
+        line.buffer[n] = uniform(random);
+
+    for (const auto& glide : glides)
+    {
+        const auto from = fixedDelay(glide.fromSamples);
+        const auto to = (int64_t)(glide.toSamples * fixedScale);
+        const int64_t step = (to - (int64_t)from) / blockSize;
+
+        for (int w = 0; w < line.length; ++w)
+        {
+            line.writeIndex = w;
+            SampleBlock out;
+            const auto reached = line.readBlockCubic(out.data, from, glide.toSamples, gain);
+            ASSERT_EQ((int64_t)reached, (int64_t)from + blockSize * step);
+
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const int64_t delay = (int64_t)from + i * step;
+                const int p = w - blockSize - 3 + i - (int)(delay >> 13);
+                const auto tap = [&](int k) { return line.buffer[(p + k) & line.mask]; };
+                const float t = (float)(delay & 8191) / fixedScale;
+                const float expected = gain * catmullRom(tap(1), tap(0), tap(-1), tap(-2), t);
+                ASSERT_NEAR(out.data[i], expected, 1.0e-6f)
+                    << glide.fromSamples << " -> " << glide.toSamples << ", write position " << w
+                    << ", sample " << i;
+            }
+        }
+    }
 }
 
 TEST(DelayItemTest, CombRepeatsAnImpulseAtHalfHeight)
