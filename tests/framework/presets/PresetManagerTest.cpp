@@ -46,6 +46,16 @@ protected:
         return manager;
     }
 
+    /** The filled database, changed by the SQL while closed, then opened writable again. */
+    std::unique_ptr<PresetManager> makeFilledManagerChangedBy(const juce::String& sql)
+    {
+        auto manager = makeFilledManager();
+        manager->close(false);
+        EXPECT_TRUE(runSql(databaseFile(), sql));
+        EXPECT_TRUE(manager->open(true, false));
+        return manager;
+    }
+
     static juce::StringArray bankNames(const PresetManager& manager)
     {
         juce::StringArray names;
@@ -140,13 +150,10 @@ TEST_F(PresetManagerTest, OlderLayoutGainsTheMissingColumnsWhenOpenedWritable)
 
 TEST_F(PresetManagerTest, DatabaseOfANewerVersionOpensAndKeepsItsData)
 {
-    auto manager = makeFilledManager();
-    manager->close(false);
-    ASSERT_TRUE(runSql(databaseFile(), "ALTER TABLE banks ADD COLUMN colour INTEGER DEFAULT 7;"
-                                       "CREATE TABLE futuretable(x);"
-                                       "PRAGMA user_version = 196608;"));
-
-    ASSERT_TRUE(manager->open(true, false));
+    auto manager =
+        makeFilledManagerChangedBy("ALTER TABLE banks ADD COLUMN colour INTEGER DEFAULT 7;"
+                                   "CREATE TABLE futuretable(x);"
+                                   "PRAGMA user_version = 196608;");
     EXPECT_EQ(manager->getCachedUserVersion(), 196608);
     EXPECT_EQ(bankNames(*manager), juce::StringArray({"A", "B", "C"}));
     EXPECT_TRUE(manager->setBankName(0, "A2", false));
@@ -562,6 +569,7 @@ TEST_F(PresetManagerTest, HostileTextIsStoredExactly)
     EXPECT_EQ(manager->getBankName(0), hostile);
     EXPECT_EQ(manager->getPresetName(0, 0), hostile);
     EXPECT_EQ(manager->getNumBanks(), 4);
+    EXPECT_EQ(manager->getBankCreatedWithVersionCode(3), 65544);
     EXPECT_EQ(
         querySql(databaseFile(), "SELECT allow_condition = name FROM banks WHERE bankindex = 3"),
         "1");
@@ -608,13 +616,10 @@ TEST_F(PresetManagerTest, ContentIsReadBackByteForByte)
 
 TEST_F(PresetManagerTest, ReloadRenumbersBankIndicesAndLeavesPresetGapsEmpty)
 {
-    auto manager = makeFilledManager();
-    manager->close(false);
-    ASSERT_TRUE(runSql(databaseFile(), "UPDATE banks SET bankindex = 5 WHERE name = 'B';"
-                                       "UPDATE banks SET bankindex = 7 WHERE name = 'C';"
-                                       "UPDATE presets SET presetindex = 3 WHERE name = 'B 1';"));
-
-    ASSERT_TRUE(manager->open(true, false));
+    auto manager =
+        makeFilledManagerChangedBy("UPDATE banks SET bankindex = 5 WHERE name = 'B';"
+                                   "UPDATE banks SET bankindex = 7 WHERE name = 'C';"
+                                   "UPDATE presets SET presetindex = 3 WHERE name = 'B 1';");
     EXPECT_EQ(querySql(databaseFile(), "SELECT name, bankindex FROM banks ORDER BY bankindex"),
               "A|0\nB|1\nC|2");
     EXPECT_EQ(manager->getNumPresets(1), 2);
@@ -674,14 +679,11 @@ TEST_F(PresetManagerTest, AllowConditionsGoThroughTheEvaluator)
 //==============================================================================
 TEST_F(PresetManagerTest, FailedCommitRollsBackReloadsAndReportsFailure)
 {
-    auto manager = makeFilledManager();
-    manager->close(false);
-
     // An inconsistent file: a preset of bank C shares the content row of bank A's first preset,
     // so deleting bank A breaks a deferred foreign key and its COMMIT fails.
-    ASSERT_TRUE(runSql(databaseFile(), "UPDATE presets SET contentid = (SELECT contentid FROM "
-                                       "presets WHERE name = 'A 0') WHERE name = 'C 0'"));
-    ASSERT_TRUE(manager->open(true, false));
+    auto manager =
+        makeFilledManagerChangedBy("UPDATE presets SET contentid = (SELECT contentid "
+                                   "FROM presets WHERE name = 'A 0') WHERE name = 'C 0'");
     zeltest::ActionMessageRecorder messages(*manager);
     zeltest::ListenerRecorder listener;
     manager->addListener(&listener);
