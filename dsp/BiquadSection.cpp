@@ -45,23 +45,29 @@ void BiquadSection::processBlock(float* data) noexcept
 
 void BiquadSection::processBlockTo(float* out, const float* in) noexcept
 {
-    // Locals, so that the stores to out need not reload the coefficients.
-    const auto c0 = b0, c1 = b1, c2 = b2, d1 = a1, d2 = a2;
-    auto xa = x1, xb = x2, ya = y1, yb = y2;
+    // The feed-forward sums b0 x + b1 x1 + b2 x2 run over the whole block first, four samples at
+    // a time; only the feedback terms are added sample by sample, in the same order as in
+    // y = b0 x + b1 x1 + b2 x2 + a1 y1 + a2 y2.
+    alignas(16) float forward[32];
+    forward[0] = b0 * in[0] + b1 * x1 + b2 * x2;
+    forward[1] = b0 * in[1] + b1 * in[0] + b2 * x1;
+    for (int i = 2; i < 32; ++i)
+        forward[i] = b0 * in[i] + b1 * in[i - 1] + b2 * in[i - 2];
 
+    x1 = in[31];
+    x2 = in[30];
+    const auto feedback1 = a1, feedback2 = a2;
+    auto ya = y1, yb = y2;
+
+#pragma GCC unroll 8
     for (int i = 0; i < 32; ++i)
     {
-        const auto input = in[i];
-        const auto y = c0 * input + c1 * xa + c2 * xb + d1 * ya + d2 * yb;
-        xb = xa;
-        xa = input;
+        const auto y = forward[i] + feedback1 * ya + feedback2 * yb;
         yb = ya;
         ya = y;
         out[i] = y;
     }
 
-    x1 = xa;
-    x2 = xb;
     y1 = ya;
     y2 = yb;
 }

@@ -25,20 +25,25 @@ void FirstOrderSection::processBlock(float* data) noexcept
 
 void FirstOrderSection::processBlockTo(float* out, const float* in) noexcept
 {
-    // Locals, so that the stores to out need not reload the coefficients.
-    const auto c0 = b0, c1 = b1, d1 = a1;
-    auto x = x1;
+    // The feed-forward sums b0 x + b1 x1 run over the whole block first, four samples at a time;
+    // only the feedback term is added sample by sample, in the same order as in y = b0 x + b1 x1
+    // + a1 y1.
+    alignas(16) float forward[32];
+    forward[0] = b0 * in[0] + b1 * x1;
+    for (int i = 1; i < 32; ++i)
+        forward[i] = b0 * in[i] + b1 * in[i - 1];
+
+    x1 = in[31];
+    const auto feedback = a1;
     auto y = y1;
 
+#pragma GCC unroll 8
     for (int i = 0; i < 32; ++i)
     {
-        const auto input = in[i];
-        y = c0 * input + c1 * x + d1 * y;
-        x = input;
+        y = forward[i] + feedback * y;
         out[i] = y;
     }
 
-    x1 = x;
     y1 = y;
 }
 

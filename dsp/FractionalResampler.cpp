@@ -28,6 +28,18 @@ void FractionalResampler::run(float* out, const float* in, int count) noexcept
     float g = phase;
     int j = 0;
 
+    if constexpr (kernel == Kernel::linear)
+    {
+        // At a step of exactly 1 the phase stays as it is and each output moves on by one
+        // input: plain interpolation at a fixed fraction, without the per-sample carry.
+        if (step == 1.0f && !std::signbit(g) && g < 1.0f)
+        {
+            for (int i = 0; i < count; ++i)
+                out[i] = in[i + 1] + (in[i + 2] - in[i + 1]) * g;
+            return;
+        }
+    }
+
     for (int i = 0; i < count; ++i)
     {
         const float a = in[j], b = in[j + 1], c = in[j + 2], d = in[j + 3];

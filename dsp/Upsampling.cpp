@@ -63,13 +63,22 @@ void halfbandUpsample2xStage2(float* state, float* out, const float* in, int cou
 
 void upsample2xFir4(float* history3, float* out, const float* in, int count) noexcept
 {
-    const HistoryStream s{history3, in};
-
-    for (int k = 0; k < count; ++k)
+    const auto tap = [out](int k, float s3, float s2, float s1, float s0)
     {
-        out[2 * k] = 0.5625f * (s(k - 2) + s(k - 1)) - 0.0625f * (s(k - 3) + s(k));
-        out[2 * k + 1] = s(k - 1);
-    }
+        out[2 * k] = 0.5625f * (s2 + s1) - 0.0625f * (s3 + s0);
+        out[2 * k + 1] = s1;
+    };
+
+    // The first outputs reach into the history; the rest read in directly, without a branch
+    // per sample.
+    const HistoryStream s{history3, in};
+    const int fromHistory = std::min(count, upsamplerHistorySize);
+
+    for (int k = 0; k < fromHistory; ++k)
+        tap(k, s(k - 3), s(k - 2), s(k - 1), s(k));
+
+    for (int k = fromHistory; k < count; ++k)
+        tap(k, in[k - 3], in[k - 2], in[k - 1], in[k]);
 
     keepHistory(history3, in, count);
 }

@@ -278,11 +278,20 @@ void HeadSection::addHum(float* record, float* humScratch) noexcept
     const int count = std::min(
         maxNewSamples, static_cast<int>(humResampler.step * blockSize + humResampler.phase));
 
-    for (int i = 0; i < count; ++i)
-    {
-        humBuffer[static_cast<size_t>(resamplerHistory + i)] = loop[humPosition] * level;
+    float* const fresh = humBuffer.data() + resamplerHistory;
 
-        if (++humPosition >= HumLoop::numSamples)
+    // In runs up to the loop's end, so that the copy needs no per-sample wrap.
+    for (int done = 0; done < count;)
+    {
+        const int run = std::min(count - done, HumLoop::numSamples - humPosition);
+
+        for (int i = 0; i < run; ++i)
+            fresh[done + i] = loop[humPosition + i] * level;
+
+        done += run;
+        humPosition += run;
+
+        if (humPosition >= HumLoop::numSamples)
             humPosition = 0;
     }
 

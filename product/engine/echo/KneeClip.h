@@ -16,11 +16,23 @@ inline void clipQuadraticKnee(const Clipper& clipper, float* samples, int count)
 
     const auto select = [](__m128 mask, __m128 a, __m128 b)
     { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); };
-    const auto quadratic = [](const float(&curve)[3], __m128 x)
+    struct Quadratic
     {
-        const auto a = _mm_set1_ps(curve[0]), b = _mm_set1_ps(curve[1]), c = _mm_set1_ps(curve[2]);
-        return _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, x), b), x), c);
+        __m128 a, b, c;
+
+        explicit Quadratic(const float (&curve)[3]) noexcept
+            : a(_mm_set1_ps(curve[0])), b(_mm_set1_ps(curve[1])), c(_mm_set1_ps(curve[2]))
+        {
+        }
+
+        __m128 operator()(__m128 x) const noexcept
+        {
+            return _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, x), b), x), c);
+        }
     };
+
+    // Set up before the loop: the stores to samples could alias the clipper's curves.
+    const Quadratic upperCurve(clipper.upperCurve), lowerCurve(clipper.lowerCurve);
 
     const auto upperStart = _mm_set1_ps(clipper.upperKneeStart);
     const auto upperEnd = _mm_set1_ps(clipper.upperKneeEnd);
@@ -32,10 +44,8 @@ inline void clipQuadraticKnee(const Clipper& clipper, float* samples, int count)
     for (int i = 0; i < count; i += 4)
     {
         const auto x = _mm_loadu_ps(samples + i);
-        const auto upper =
-            select(_mm_cmplt_ps(x, upperEnd), quadratic(clipper.upperCurve, x), upperCeiling);
-        const auto lower =
-            select(_mm_cmpgt_ps(x, lowerEnd), quadratic(clipper.lowerCurve, x), lowerCeiling);
+        const auto upper = select(_mm_cmplt_ps(x, upperEnd), upperCurve(x), upperCeiling);
+        const auto lower = select(_mm_cmpgt_ps(x, lowerEnd), lowerCurve(x), lowerCeiling);
         const auto y = select(_mm_cmpgt_ps(x, upperStart), upper,
                               select(_mm_cmplt_ps(x, lowerStart), lower, x));
         _mm_storeu_ps(samples + i, y);
