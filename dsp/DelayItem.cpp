@@ -201,8 +201,14 @@ DelayItem::ReaderDelay DelayItem::readBlockCubic(float* out, ReaderDelay oldDela
     if (shortest >= 0 && longest <= length && spread < maxContiguousSpread &&
         start + spread + 34 <= mask)
     {
-        readCubicContiguous(out, (int32_t)(first - (shortest << readerFractionBits)), (int32_t)step,
-                            (int)(start + spread), gain);
+        const auto delay = (int32_t)(first - (shortest << readerFractionBits));
+        const auto origin = (int)(start + spread);
+
+        if (spread == 0)
+            readCubicContiguous<true>(out, delay, (int32_t)step, origin, gain);
+        else
+            readCubicContiguous<false>(out, delay, (int32_t)step, origin, gain);
+
         return (ReaderDelay)(first + step * blockSize);
     }
 
@@ -218,6 +224,7 @@ DelayItem::ReaderDelay DelayItem::readBlockCubic(float* out, ReaderDelay oldDela
                  });
 }
 
+template <bool sameWholePart>
 void DelayItem::readCubicContiguous(float* out, int32_t delay, int32_t step, int tapOrigin,
                                     float gain) const noexcept
 {
@@ -231,18 +238,33 @@ void DelayItem::readCubicContiguous(float* out, int32_t delay, int32_t step, int
 
     for (int i = 0; i < blockSize; i += 4)
     {
-        alignas(16) int oldestTap[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(oldestTap),
-                        _mm_sub_epi32(origins, _mm_srai_epi32(delays, readerFractionBits)));
         const auto t = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(delays, fractionMask)), toFraction);
+        __m128 oldest, older, newer, newest;
 
-        // One load per sample holds its four taps, oldest first; transposed, each vector holds
-        // one tap of the four samples.
-        auto oldest = _mm_loadu_ps(buffer + oldestTap[0]);
-        auto older = _mm_loadu_ps(buffer + oldestTap[1]);
-        auto newer = _mm_loadu_ps(buffer + oldestTap[2]);
-        auto newest = _mm_loadu_ps(buffer + oldestTap[3]);
-        _MM_TRANSPOSE4_PS(oldest, older, newer, newest);
+        if constexpr (sameWholePart)
+        {
+            // Sample i's taps start at tapOrigin + i: each tap of four samples is one load.
+            const float* const taps = buffer + tapOrigin + i;
+            oldest = _mm_loadu_ps(taps);
+            older = _mm_loadu_ps(taps + 1);
+            newer = _mm_loadu_ps(taps + 2);
+            newest = _mm_loadu_ps(taps + 3);
+        }
+        else
+        {
+            alignas(16) int oldestTap[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(oldestTap),
+                            _mm_sub_epi32(origins, _mm_srai_epi32(delays, readerFractionBits)));
+
+            // One load per sample holds its four taps, oldest first; transposed, each vector
+            // holds one tap of the four samples.
+            oldest = _mm_loadu_ps(buffer + oldestTap[0]);
+            older = _mm_loadu_ps(buffer + oldestTap[1]);
+            newer = _mm_loadu_ps(buffer + oldestTap[2]);
+            newest = _mm_loadu_ps(buffer + oldestTap[3]);
+            _MM_TRANSPOSE4_PS(oldest, older, newer, newest);
+        }
+
         _mm_storeu_ps(out + i, _mm_mul_ps(g, catmullRom(newest, newer, older, oldest, t)));
 
         delays = _mm_add_epi32(delays, fourSteps);

@@ -109,7 +109,9 @@ private:
 
     /** The cubic read of 32 samples whose taps do not cross the ring's end. Sample i's delay
         is delay + i x step in fixed point, relative to a whole number of samples, and its
-        oldest tap is at tapOrigin + i - the whole part of that relative delay. */
+        oldest tap is at tapOrigin + i - the whole part of that relative delay; sameWholePart
+        when that whole part is 0 throughout. */
+    template <bool sameWholePart>
     void readCubicContiguous(float* out, int32_t delay, int32_t step, int tapOrigin,
                              float gain) const noexcept;
 
