@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <random>
 #include <string>
 
 namespace
@@ -201,6 +202,50 @@ TEST(BiquadSection, FirstOrderProductMultipliesTheTwoResponses)
     EXPECT_LT(section.magnitudeAt(nyquist), 0.1f);
     EXPECT_NEAR(dsptest::measureSineGain(section, 2003.1f, sampleRate),
                 section.magnitudeAt(2003.1f), 2.0e-3f);
+}
+
+TEST(BiquadSection, BlocksFollowTheDifferenceEquationAcrossBlockEdges)
+{
+    // The block loop forms its feed-forward sums ahead of the feedback; each output must still
+    // be b0 x + b1 x1 + b2 x2 + a1 y1 + a2 y2 of the running histories, the first two samples
+    // of a block included.
+    auto section = makeSection();
+    section.setPeak(6.0f, 1000.0f, 2.0f);
+    section.x1 = 0.3f;
+    section.x2 = -0.4f;
+    section.y1 = -0.2f;
+    section.y2 = 0.1f;
+    float x1 = section.x1, x2 = section.x2, y1 = section.y1, y2 = section.y2;
+
+    std::minstd_rand random(5);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+
+    for (int block = 0; block < 4; ++block)
+    {
+        alignas(16) float data[32];
+        for (auto& x : data)
+            x = uniform(random);
+
+        float expected[32];
+        for (int i = 0; i < 32; ++i)
+        {
+            expected[i] = section.b0 * data[i] + section.b1 * x1 + section.b2 * x2 +
+                          section.a1 * y1 + section.a2 * y2;
+            x2 = x1;
+            x1 = data[i];
+            y2 = y1;
+            y1 = expected[i];
+        }
+
+        section.processBlock(data);
+
+        for (int i = 0; i < 32; ++i)
+            ASSERT_NEAR(data[i], expected[i], 1.0e-6f) << "block " << block << ", sample " << i;
+        EXPECT_EQ(section.x1, x1);
+        EXPECT_EQ(section.x2, x2);
+        EXPECT_NEAR(section.y1, y1, 1.0e-6f);
+        EXPECT_NEAR(section.y2, y2, 1.0e-6f);
+    }
 }
 
 TEST(BiquadSection, FeedbackIsAddedWithItsStoredSigns)

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 
 namespace
@@ -135,6 +136,42 @@ TEST(FirstOrderSection, FeedbackIsAddedWithItsStoredSign)
     EXPECT_EQ(data[2], 0.25f);
     EXPECT_EQ(section.x1, 0.0f);
     EXPECT_FLOAT_EQ(section.y1, std::pow(0.5f, 31.0f));
+}
+
+TEST(FirstOrderSection, BlocksFollowTheDifferenceEquationAcrossBlockEdges)
+{
+    // The block loop forms its feed-forward sums ahead of the feedback; each output must still
+    // be b0 x + b1 x1 + a1 y1 of the running histories, the first samples of a block included.
+    auto section = makeSection();
+    section.setHighShelf(3000.0f, 2.0f);
+    section.x1 = 0.3f;
+    section.y1 = -0.2f;
+    float x1 = section.x1, y1 = section.y1;
+
+    std::minstd_rand random(3);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+
+    for (int block = 0; block < 4; ++block)
+    {
+        alignas(16) float data[32];
+        for (auto& x : data)
+            x = uniform(random);
+
+        float expected[32];
+        for (int i = 0; i < 32; ++i)
+        {
+            expected[i] = section.b0 * data[i] + section.b1 * x1 + section.a1 * y1;
+            x1 = data[i];
+            y1 = expected[i];
+        }
+
+        section.processBlock(data);
+
+        for (int i = 0; i < 32; ++i)
+            ASSERT_NEAR(data[i], expected[i], 1.0e-6f) << "block " << block << ", sample " << i;
+        EXPECT_EQ(section.x1, x1);
+        EXPECT_NEAR(section.y1, y1, 1.0e-6f);
+    }
 }
 
 TEST(FirstOrderSection, ProcessBlockToLeavesTheInputAndMatchesInPlace)
