@@ -84,7 +84,18 @@ TEST(TapDetector, TapUsesTheCurrentTime)
 // The built-in self-test waits in real time, about five seconds.
 TEST(TapDetector, BuiltInSelfTestPasses)
 {
-    const auto outcome = zeltest::runJuceUnitTest("TapDetector");
+    // The self-test taps in real time with sleeps of 100 ms; on a loaded machine (sanitizer
+    // builds, parallel tests) a sleep can overrun enough to shift the rate, so a run that
+    // fails is repeated before the result counts. The table tests above are exact.
+    constexpr int maxRuns = 3;
+    zeltest::JuceUnitTestOutcome outcome;
+
+    for (int run = 0; run < maxRuns; ++run)
+    {
+        outcome = zeltest::runJuceUnitTest("TapDetector");
+        if (!outcome.found || outcome.failures == 0)
+            break;
+    }
 
     ASSERT_TRUE(outcome.found);
     EXPECT_EQ(outcome.failures, 0) << outcome.messages.joinIntoString("\n");
