@@ -10,13 +10,6 @@ constexpr float twoPi = 6.2831855f;
 constexpr float pi = 3.1415927f;
 constexpr float passThroughTolerance = 0.01f;
 
-void setPassThrough(BiquadSection& section) noexcept
-{
-    section.b0 = 1.0f;
-    section.b1 = section.b2 = 0.0f;
-    section.a1 = section.a2 = 0.0f;
-}
-
 // Stores the product of two first-order sections (c0 + c1 z^-1) / (1 - e1 z^-1).
 void setProduct(BiquadSection& section, const FirstOrderSection& a,
                 const FirstOrderSection& b) noexcept
@@ -153,7 +146,7 @@ void BiquadSection::setPeak(float gainDb, float f, float q) noexcept
 {
     if (std::abs(gainDb) < passThroughTolerance)
     {
-        setPassThrough(*this);
+        setPassThrough();
         return;
     }
 
@@ -171,7 +164,7 @@ void BiquadSection::setLowShelf(float gainDb, float f, float q1, float q2) noexc
 {
     if (std::abs(gainDb) < passThroughTolerance)
     {
-        setPassThrough(*this);
+        setPassThrough();
         return;
     }
 
@@ -188,7 +181,7 @@ void BiquadSection::setHighShelf(float gainDb, float f, float q1, float q2) noex
 {
     if (std::abs(gainDb) < passThroughTolerance)
     {
-        setPassThrough(*this);
+        setPassThrough();
         return;
     }
 
@@ -206,7 +199,7 @@ void BiquadSection::setShelfPair(float lowF, float lowGain, float highF, float h
     if (std::abs(lowGain - 1.0f) < passThroughTolerance &&
         std::abs(highGain - 1.0f) < passThroughTolerance)
     {
-        setPassThrough(*this);
+        setPassThrough();
         return;
     }
 

@@ -26,6 +26,33 @@ struct BiquadSection
     /** |H(e^jw)| at w = 2 pi f / sampleRate, f in Hz. */
     float magnitudeAt(float f) const noexcept;
 
+    /** Pass-through: b0 = 1, the other coefficients 0; the histories stay. */
+    void setPassThrough() noexcept
+    {
+        b0 = 1.0f;
+        b1 = b2 = a1 = a2 = 0.0f;
+    }
+
+    /** Whether the section is pass-through, so running it leaves the samples as they are. */
+    bool isPassThrough() const noexcept
+    {
+        return b0 == 1.0f && b1 == 0.0f && b2 == 0.0f && a1 == 0.0f && a2 == 0.0f;
+    }
+
+    /** Takes other's sample rate and coefficients; the histories stay. */
+    void copyDesignFrom(const BiquadSection& other) noexcept
+    {
+        sampleRate = other.sampleRate;
+        b0 = other.b0;
+        b1 = other.b1;
+        b2 = other.b2;
+        a1 = other.a1;
+        a2 = other.a2;
+    }
+
+    /** Zeroes the input and output histories. */
+    void clearHistory() noexcept { x1 = x2 = y1 = y2 = 0.0f; }
+
     /** Bilinear transform of H(s) = (b2 s^2 + b1 s + b0) / (a2 s^2 + a1 s + a0). */
     void setAnalog(double b2, double b1, double b0, double a2, double a1, double a0) noexcept;
 

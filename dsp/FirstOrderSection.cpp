@@ -9,13 +9,6 @@ constexpr float twoPi = 6.2831855f;
 constexpr float pi = 3.1415927f;
 constexpr float matchedLowpassTwoPi = 6.283f; // the matched lowpass uses this shorter constant
 constexpr float passThroughGainTolerance = 0.01f;
-
-void setPassThrough(FirstOrderSection& section) noexcept
-{
-    section.b0 = 1.0f;
-    section.b1 = 0.0f;
-    section.a1 = 0.0f;
-}
 } // namespace
 
 void FirstOrderSection::processBlock(float* data) noexcept
@@ -83,7 +76,7 @@ void FirstOrderSection::setHighShelf(float f, float gain) noexcept
 {
     if (std::abs(gain - 1.0f) < passThroughGainTolerance)
     {
-        setPassThrough(*this);
+        setPassThrough();
         return;
     }
 
@@ -99,7 +92,7 @@ void FirstOrderSection::setLowShelf(float f, float gain) noexcept
 {
     if (std::abs(gain - 1.0f) < passThroughGainTolerance)
     {
-        setPassThrough(*this);
+        setPassThrough();
         return;
     }
 

@@ -25,6 +25,25 @@ struct FirstOrderSection
     /** |H| at the frequency f in Hz. */
     float magnitudeAt(float f) const noexcept;
 
+    /** Pass-through: b0 = 1, b1 = a1 = 0; the histories stay. */
+    void setPassThrough() noexcept
+    {
+        b0 = 1.0f;
+        b1 = a1 = 0.0f;
+    }
+
+    /** Takes other's sample rate and coefficients; the histories stay. */
+    void copyDesignFrom(const FirstOrderSection& other) noexcept
+    {
+        sampleRate = other.sampleRate;
+        b0 = other.b0;
+        b1 = other.b1;
+        a1 = other.a1;
+    }
+
+    /** Zeroes the input and output history. */
+    void clearHistory() noexcept { x1 = y1 = 0.0f; }
+
     /** Lowpass w / (s + w), w = 2 pi f. */
     void setLowpass(float f) noexcept;
 

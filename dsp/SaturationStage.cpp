@@ -1,6 +1,7 @@
 #include "dsp/SaturationStage.h"
 
 #include "dsp/BlockOps.h"
+#include "dsp/ControlGlide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,49 +24,12 @@ constexpr Voicing voicings[] = {
     {1.5f, -1.5f, 1.7f, -1.7f, 50265.48f, 2526618880.0f, 1.7f},
 };
 
-constexpr float gainGlideRate = 0.08f;
-constexpr float glideSnapLevel = 1.0e-6f;
 constexpr float levelFloor = 1.0e-7f;
 constexpr float levelDecay = 0.02f;
 
 const Voicing& voicingRow(int voicing) noexcept
 {
     return voicings[voicing == 0 || voicing == 1 ? voicing : 2];
-}
-
-void passThrough(FirstOrderSection& section) noexcept
-{
-    section.b0 = 1.0f;
-    section.b1 = 0.0f;
-    section.a1 = 0.0f;
-}
-
-void copyCoefficients(FirstOrderSection& dst, const FirstOrderSection& src) noexcept
-{
-    dst.sampleRate = src.sampleRate;
-    dst.b0 = src.b0;
-    dst.b1 = src.b1;
-    dst.a1 = src.a1;
-}
-
-void copyCoefficients(BiquadSection& dst, const BiquadSection& src) noexcept
-{
-    dst.sampleRate = src.sampleRate;
-    dst.b0 = src.b0;
-    dst.b1 = src.b1;
-    dst.b2 = src.b2;
-    dst.a1 = src.a1;
-    dst.a2 = src.a2;
-}
-
-void clearHistory(FirstOrderSection& section) noexcept
-{
-    section.x1 = section.y1 = 0.0f;
-}
-
-void clearHistory(BiquadSection& section) noexcept
-{
-    section.x1 = section.x2 = section.y1 = section.y2 = 0.0f;
 }
 
 /** t^2 (c[0] + c[1] t + ... + c[order] t^order) over the block, in place. */
@@ -90,9 +54,9 @@ void SaturationStage::init() noexcept
     gainCurrent = gainTarget = gainBase = gainFactor1 = gainFactor2 = drive = 1.0f;
     level = 0.0f;
     setPolynomial(0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-    passThrough(postFilter);
-    passThrough(preFilter);
-    passThrough(outputFilter);
+    postFilter.setPassThrough();
+    preFilter.setPassThrough();
+    outputFilter.setPassThrough();
     reset();
 }
 
@@ -132,10 +96,10 @@ void SaturationStage::copySettings(const SaturationStage& other) noexcept
 {
     sampleRate = other.sampleRate;
     clipper = other.clipper;
-    copyCoefficients(postFilter, other.postFilter);
-    copyCoefficients(preFilter, other.preFilter);
-    copyCoefficients(outputFilter, other.outputFilter);
-    copyCoefficients(lowpass, other.lowpass);
+    postFilter.copyDesignFrom(other.postFilter);
+    preFilter.copyDesignFrom(other.preFilter);
+    outputFilter.copyDesignFrom(other.outputFilter);
+    lowpass.copyDesignFrom(other.lowpass);
     voicing = other.voicing;
     std::copy(std::begin(other.poly), std::end(other.poly), std::begin(poly));
     drive = other.drive;
@@ -153,10 +117,10 @@ void SaturationStage::setSampleRate(float rate) noexcept
 
 void SaturationStage::reset() noexcept
 {
-    clearHistory(postFilter);
-    clearHistory(preFilter);
-    clearHistory(outputFilter);
-    clearHistory(lowpass);
+    postFilter.clearHistory();
+    preFilter.clearHistory();
+    outputFilter.clearHistory();
+    lowpass.clearHistory();
     level = 0.0f;
 }
 
@@ -167,9 +131,7 @@ void SaturationStage::process(SampleBlock& io, SampleBlock scratch[2]) noexcept
 
     preFilter.processBlock(x);
 
-    gainCurrent += (gainTarget - gainCurrent) * gainGlideRate;
-    if (std::abs(gainCurrent) < glideSnapLevel)
-        gainCurrent = 0.0f;
+    gainCurrent = glideControl(gainCurrent, gainTarget);
     const float g = gainCurrent * drive;
 
     switch (voicing)

@@ -167,10 +167,10 @@ void HeadSection::prepare(float newSampleRate)
 
 void HeadSection::reset() noexcept
 {
-    clearHistory(feedbackFilter);
+    feedbackFilter.clearHistory();
 
     for (auto* section : {&inputHighpass, &preEmphasis, &deEmphasis, &outputHighpass})
-        clearHistory(*section);
+        section->clearHistory();
 
     std::fill(std::begin(upsamplerHistory), std::end(upsamplerHistory), 0.0f);
     clearDecimatorStage(decimator.stage1);

@@ -43,22 +43,6 @@ float readingToDb(float reading) noexcept
     return reading < meterFloor ? meterFloorDb : 20.0f * std::log10(reading);
 }
 
-void copyCoefficients(FirstOrderSection& dst, const FirstOrderSection& src) noexcept
-{
-    dst.b0 = src.b0;
-    dst.b1 = src.b1;
-    dst.a1 = src.a1;
-}
-
-void copyCoefficients(BiquadSection& dst, const BiquadSection& src) noexcept
-{
-    dst.b0 = src.b0;
-    dst.b1 = src.b1;
-    dst.b2 = src.b2;
-    dst.a1 = src.a1;
-    dst.a2 = src.a2;
-}
-
 template <typename T> void storeRelaxed(std::atomic<T>& target, T value) noexcept
 {
     target.store(value, std::memory_order_relaxed);
@@ -373,9 +357,9 @@ void MultiHeadDelay::reset() noexcept
 
     for (int c = 0; c < 2; ++c)
     {
-        clearHistory(toneShelf[c]);
-        clearHistory(eq1[c]);
-        clearHistory(eq2[c]);
+        toneShelf[c].clearHistory();
+        eq1[c].clearHistory();
+        eq2[c].clearHistory();
     }
 
     for (auto* section : {&top, &twin, &bottom})
@@ -390,7 +374,7 @@ void MultiHeadDelay::updateToneShelves() noexcept
 {
     const float amount = loadRelaxed(toneAmount);
     toneShelf[0].setHighShelf(toneShelfHz, decibelsToGain(12.0f * amount - 15.0f));
-    copyCoefficients(toneShelf[1], toneShelf[0]);
+    toneShelf[1].copyDesignFrom(toneShelf[0]);
 }
 
 void MultiHeadDelay::updateHeadTimes() noexcept
@@ -412,8 +396,8 @@ void MultiHeadDelay::updateEqualisers() noexcept
 {
     if (!loadRelaxed(eqOn))
     {
-        makePassThrough(eq1[0]);
-        makePassThrough(eq2[0]);
+        eq1[0].setPassThrough();
+        eq2[0].setPassThrough();
     }
     else
     {
@@ -439,8 +423,8 @@ void MultiHeadDelay::updateEqualisers() noexcept
             eq2[0].setPeak(gain2, freq2, q2);
     }
 
-    copyCoefficients(eq1[1], eq1[0]);
-    copyCoefficients(eq2[1], eq2[0]);
+    eq1[1].copyDesignFrom(eq1[0]);
+    eq2[1].copyDesignFrom(eq2[0]);
 }
 
 void MultiHeadDelay::setHeadSwitch(std::atomic<int>& heads, int head, bool on) noexcept

@@ -19,8 +19,8 @@ void SustainCore::init() noexcept
     for (int c = 0; c < 2; ++c)
     {
         outputFilter[c].sampleRate = detectorFilter[c].sampleRate = sampleRate;
-        makePassThrough(outputFilter[c]);
-        makePassThrough(detectorFilter[c]);
+        outputFilter[c].setPassThrough();
+        detectorFilter[c].setPassThrough();
     }
 
     inputGain = outputGain = 1.0f;
@@ -57,8 +57,8 @@ void SustainCore::reset() noexcept
 
     for (int c = 0; c < 2; ++c)
     {
-        clearHistory(outputFilter[c]);
-        clearHistory(detectorFilter[c]);
+        outputFilter[c].clearHistory();
+        detectorFilter[c].clearHistory();
     }
 }
 
