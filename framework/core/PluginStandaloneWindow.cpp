@@ -129,9 +129,7 @@ PluginStandaloneWindow::~PluginStandaloneWindow()
         processor = nullptr;
     }
 
-    if (settings != nullptr)
-        settings->saveIfNeeded();
-    settings = nullptr;
+    settings = nullptr; // writes "standalone.xml"
 }
 
 void PluginStandaloneWindow::restoreWindowPosition()
