@@ -1,6 +1,6 @@
 #include "dsp/EffectRegistry.h"
 #include "dsp/TPublicEffect.h"
-#include "product/engine/echo/MultiHeadDelay.h"
+#include "dsp/models/echo/MultiHeadDelay.h"
 
 #include <benchmark/benchmark.h>
 

@@ -16,3 +16,10 @@ inline constexpr const char* systemFolder = \"@zel_system_folder_literal@\";
 inline constexpr const char* productVersion = \"@PROJECT_VERSION@\";
 }
 ")
+
+# A compiler cache, where the machine has one, for the repeated builds of the same sources.
+find_program(ZEL_CCACHE ccache)
+if(ZEL_CCACHE)
+    set(CMAKE_C_COMPILER_LAUNCHER ${ZEL_CCACHE})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${ZEL_CCACHE})
+endif()

@@ -1,8 +1,8 @@
 # Libraries follow the Layout's folders where the dependencies allow.
 #
-# zel_dsp      dsp/, dsp/models/ and the echo model in product/engine/echo/: the effect
-#              registry builds every model by type id, the echo included, so the models
-#              live in the library that owns the registry. Links no UI.
+# zel_dsp      dsp/ with its models under dsp/models/: the effect registry builds every
+#              model by type id, so the models live in the library that owns the
+#              registry. Links no UI.
 # zel_presets  framework/presets/: the preset database and exchange format. Links no UI.
 # zel_app      framework/core/, framework/ui/, product/engine/, product/editor/: the
 #              framework calls the product through its factory functions, so they share
@@ -11,7 +11,7 @@
 function(zel_glob_sources out)
     set(result "")
     foreach(dir IN LISTS ARGN)
-        file(GLOB found CONFIGURE_DEPENDS
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS
             ${CMAKE_SOURCE_DIR}/${dir}/*.cpp
             ${CMAKE_SOURCE_DIR}/${dir}/*.h)
         list(APPEND result ${found})
@@ -38,9 +38,9 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
 find_package(SQLite3 REQUIRED)
 
-zel_add_library(zel_dsp DIRS dsp dsp/models product/engine/echo LINKS PkgConfig::FFTW3F)
+zel_add_library(zel_dsp DIRS dsp LINKS PkgConfig::FFTW3F)
 zel_add_library(zel_presets DIRS framework/presets LINKS zel_dsp SQLite::SQLite3)
-zel_add_library(zel_app DIRS framework/core framework/ui product/engine product/editor
+zel_add_library(zel_app DIRS framework/core framework/ui product
     LINKS zel_dsp zel_presets)
 
 # The product's identity, for the application shell and the version texts.

@@ -1,6 +1,6 @@
 #include "dsp/EffectRegistry.h"
 
-#include "product/engine/echo/MultiHeadDelay.h"
+#include "dsp/models/echo/MultiHeadDelay.h"
 
 #include <initializer_list>
 

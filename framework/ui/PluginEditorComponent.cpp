@@ -1,6 +1,6 @@
 #include "framework/ui/PluginEditorComponent.h"
 
-#include "framework/core/PluginCore.h"
+#include "framework/core/processor/PluginCore.h"
 
 namespace kp
 {

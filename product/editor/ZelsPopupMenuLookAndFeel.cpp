@@ -1,6 +1,6 @@
 #include "product/editor/ZelsPopupMenuLookAndFeel.h"
 
-#include "framework/core/PluginResources.h"
+#include "framework/core/resources/PluginResources.h"
 #include "product/editor/ZelsColours.h"
 
 namespace

@@ -1,12 +1,12 @@
 #include "product/engine/Catalog.h"
 
-#include "framework/core/BoolParameter.h"
-#include "framework/core/EngineBoolParameter.h"
-#include "framework/core/EngineContinuousParameter.h"
-#include "framework/core/EngineDiscreteParameter.h"
-#include "framework/core/EngineListParameter.h"
+#include "framework/core/parameters/BoolParameter.h"
+#include "framework/core/parameters/EngineBoolParameter.h"
+#include "framework/core/parameters/EngineContinuousParameter.h"
+#include "framework/core/parameters/EngineDiscreteParameter.h"
+#include "framework/core/parameters/EngineListParameter.h"
 #include "product/engine/ZelsSetup.h"
-#include "product/engine/echo/MultiHeadDelay.h"
+#include "dsp/models/echo/MultiHeadDelay.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/core/PluginCatalog.h"
+#include "framework/core/setup/PluginCatalog.h"
 
 /** The product's catalog: the one effect it can build, the echo "TA_MIRVANE", with its 42
     parameters (ids, display names, host and engine indices, defaults, units and labels).

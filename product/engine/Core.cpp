@@ -1,6 +1,6 @@
 #include "product/engine/Core.h"
 
-#include "framework/core/PluginResources.h"
+#include "framework/core/resources/PluginResources.h"
 #include "product/editor/Editor.h"
 #include "product/engine/ZelsCoreAutomation.h"
 

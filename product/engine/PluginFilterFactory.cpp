@@ -1,4 +1,4 @@
-#include "framework/core/PluginFactory.h"
+#include "framework/core/processor/PluginFactory.h"
 #include "product/engine/Core.h"
 
 juce::AudioProcessor* createPluginFilter()

@@ -1,5 +1,5 @@
-#include "framework/core/PluginCore.h"
-#include "framework/core/PluginResources.h"
+#include "framework/core/processor/PluginCore.h"
+#include "framework/core/resources/PluginResources.h"
 #include "product/engine/Setup.h"
 
 kp::PluginSetup* createPluginSetup()

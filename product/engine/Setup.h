@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/core/PluginCatalog.h"
+#include "framework/core/setup/PluginCatalog.h"
 #include "product/engine/ZelsSetup.h"
 
 /** The product's setup: the echo effect of the catalog on its model, and the element "setup"

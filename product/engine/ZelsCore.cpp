@@ -1,7 +1,7 @@
 #include "product/engine/ZelsCore.h"
 
-#include "framework/core/PluginResources.h"
-#include "framework/core/SafeFileWriter.h"
+#include "framework/core/resources/PluginResources.h"
+#include "framework/core/util/SafeFileWriter.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "product/engine/ZelsCoreAutomation.h"
 
-#include "framework/core/PluginSetup.h"
+#include "framework/core/setup/PluginSetup.h"
 
 ZelsCore::Automation::Automation(kp::PluginCore& core, const kp::ParameterAddress& mirrored)
     : kp::PluginAutomation(core, hostIdPrefix + mirrored.parameterId,

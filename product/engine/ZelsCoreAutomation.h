@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/core/PluginAutomation.h"
+#include "framework/core/processor/PluginAutomation.h"
 #include "product/engine/ZelsCore.h"
 
 /** The host-visible mirror of one parameter of the core's current setup, with the host id "za"

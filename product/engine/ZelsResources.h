@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/core/LambdaThreadLauncher.h"
-#include "framework/core/PluginResources.h"
+#include "framework/core/threads/LambdaThreadLauncher.h"
+#include "framework/core/resources/PluginResources.h"
 
 /** The family's layer of the global resources: its preferences, and a launcher for the
     editor's background jobs. Built, initialised and destroyed on the message thread. */

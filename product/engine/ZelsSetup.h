@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dsp/TPublicEffect.h"
-#include "framework/core/Effect.h"
-#include "framework/core/PluginSetup.h"
+#include "framework/core/setup/Effect.h"
+#include "framework/core/setup/PluginSetup.h"
 
 #include <map>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TemporaryFolder.h"
-#include "framework/core/PluginResources.h"
+#include "framework/core/resources/PluginResources.h"
 #include "generated/InstallationBuild.h"
 
 namespace zeltest

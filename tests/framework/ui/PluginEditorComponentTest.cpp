@@ -1,4 +1,4 @@
-#include "framework/core/PluginCore.h"
+#include "framework/core/processor/PluginCore.h"
 #include "framework/ui/PluginEditorComponent.h"
 #include "product/engine/Resources.h"
 #include "support/MessageLoop.h"

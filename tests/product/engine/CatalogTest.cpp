@@ -1,10 +1,10 @@
 #include "product/engine/Catalog.h"
 
-#include "framework/core/BoolParameter.h"
-#include "framework/core/EngineBoolParameter.h"
-#include "framework/core/EngineContinuousParameter.h"
-#include "framework/core/EngineDiscreteParameter.h"
-#include "framework/core/EngineListParameter.h"
+#include "framework/core/parameters/BoolParameter.h"
+#include "framework/core/parameters/EngineBoolParameter.h"
+#include "framework/core/parameters/EngineContinuousParameter.h"
+#include "framework/core/parameters/EngineDiscreteParameter.h"
+#include "framework/core/parameters/EngineListParameter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "ProductTestSupport.h"
 
-#include "framework/core/PluginAutomation.h"
-#include "framework/core/PluginProcessorBehaviourTest.h"
-#include "framework/core/PluginSetup.h"
+#include "framework/core/processor/PluginAutomation.h"
+#include "framework/core/processor/PluginProcessorBehaviourTest.h"
+#include "framework/core/setup/PluginSetup.h"
 #include "framework/ui/PluginEditorComponent.h"
 
 #include <vector>

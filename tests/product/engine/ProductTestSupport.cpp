@@ -1,7 +1,7 @@
 #include "ProductTestSupport.h"
 
-#include "framework/core/PluginFactory.h"
-#include "framework/core/PluginSetup.h"
+#include "framework/core/processor/PluginFactory.h"
+#include "framework/core/setup/PluginSetup.h"
 
 namespace producttest
 {

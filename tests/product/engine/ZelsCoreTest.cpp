@@ -1,7 +1,7 @@
 #include "ProductTestSupport.h"
 
-#include "framework/core/PluginSetup.h"
-#include "framework/core/UndoHistory.h"
+#include "framework/core/setup/PluginSetup.h"
+#include "framework/core/processor/UndoHistory.h"
 #include "framework/presets/BinaryXml.h"
 #include "product/engine/Setup.h"
 

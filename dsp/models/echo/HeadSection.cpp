@@ -1,0 +1,370 @@
+#include "dsp/models/echo/HeadSection.h"
+
+#include "dsp/BlockOps.h"
+#include "dsp/Upsampling.h"
+#include "dsp/models/echo/EchoMath.h"
+#include "dsp/models/echo/HumLoop.h"
+#include "dsp/models/echo/KneeClip.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int blockSize = SampleBlock::numSamples;
+
+constexpr float initialHeadTimesSeconds[HeadSection::numHeads] = {0.0f, 0.075f, 0.15f, 0.225f};
+constexpr float headTimeFractions[HeadSection::numHeads] = {0.261f, 0.503f, 0.745f, 1.0f};
+constexpr float flutterWeights[HeadSection::numHeads] = {0.006f, 0.0045f, 0.0038f, 0.003f};
+constexpr float headGains[HeadSection::numHeads] = {0.95f, 0.97f, 1.02f, 1.0f};
+
+// Gain of each feedback head by the set of feedback heads: 1 for none or one, 0.55 for two,
+// 0.4 for three, 0.3 for four.
+constexpr float feedbackHeadGains[16] = {1.0f, 1.0f,  1.0f,  0.55f, 1.0f,  0.55f, 0.55f, 0.4f,
+                                         1.0f, 0.55f, 0.55f, 0.4f,  0.55f, 0.4f,  0.4f,  0.3f};
+constexpr int allHeads = 15;
+
+constexpr int startupMuteSamples = 128;
+constexpr float meterInputGain = 0.19952624f; // -14 dB
+
+// Wow and flutter rates at the reference time of 0.301 s; they scale with 1/sqrt(time).
+constexpr float wowRateHz = 0.92f;
+constexpr float flutterRateHz = 2.0f;
+constexpr float referenceTimeSeconds = 0.301f;
+
+// Record path.
+constexpr double feedbackLowpassRadPerSecond = 14450.9; // about 2300 Hz
+constexpr double feedbackShelfRadPerSecond = 3141.5;    // half gain above about 500 Hz
+constexpr float inputHighpassHz = 132.0f;
+constexpr float outputHighpassHz = 170.0f;
+constexpr float emphasisHz = 3000.0f;
+constexpr float timeSmootherHz = 2.0f;
+constexpr float activeFeedbackScale = 1.5f;
+constexpr float inactiveFeedbackScale = 0.5f;
+constexpr float feedbackGainOffset = 0.1f;
+constexpr float humSampleScale = 1.0f / 32768.0f;
+
+// The cubic reader reads 3 samples behind its delay and needs a further neighbour.
+constexpr int cubicReaderMargin = 37;
+
+constexpr int resamplerHistory = 4;
+
+// The cubic reader's 19.13 fixed point reaches 2^19 samples (0.68 s at 768 kHz). Longer delays
+// are read against a write position moved back by a base of whole steps, which keeps the
+// reader's part below 393216 samples.
+constexpr float readerDirectRangeSamples = 262144.0f;
+constexpr int readerBaseStepSamples = 131072;
+constexpr uint32_t readerFixedPointOne = 1u << DelayItem::readerFractionBits;
+
+int lineLengthFor(float sampleRate)
+{
+    const auto needed =
+        static_cast<int>(std::ceil(HeadSection::longestHeadTimeSeconds * sampleRate)) +
+        cubicReaderMargin + blockSize;
+    return std::max(HeadSection::defaultLineLength, needed);
+}
+
+bool isHeadSet(int heads, int index) noexcept
+{
+    return (heads & (1 << index)) != 0;
+}
+} // namespace
+
+HeadSection::HeadSection()
+{
+    init();
+}
+
+void HeadSection::init()
+{
+    wowLfo.setShape(Lfo::sine, 1.0f, 0.5f);
+    flutterLfo.setShape(Lfo::sine, 1.0f, 0.5f);
+
+    inputGain = 1.0f;
+    inputGainTarget.store(1.0f, std::memory_order_relaxed);
+    feedbackGain = 0.0f;
+    feedbackGainTarget.store(0.0f, std::memory_order_relaxed);
+    wowDepth.store(0.1f, std::memory_order_relaxed);
+    humLevel.store(0.0f, std::memory_order_relaxed);
+    humPosition = 0;
+
+    std::copy(std::begin(initialHeadTimesSeconds), std::end(initialHeadTimesSeconds), headTime);
+    std::copy(std::begin(initialHeadTimesSeconds), std::end(initialHeadTimesSeconds), headBaseTime);
+    std::fill(std::begin(headPosition), std::end(headPosition), 0u);
+
+    startupCountdown = startupMuteSamples;
+    selector.store(echo, std::memory_order_relaxed);
+    playHeads.store(8, std::memory_order_relaxed);
+    recHeads.store(8, std::memory_order_relaxed);
+
+    clipper.setShape(Clipper::quadraticKnee, 0.85f, -0.8f, 0.5f, -0.35f);
+
+    meter.init();
+    meter.setMode(MeterBallistics::ppmMode);
+    meter.inputGain = meterInputGain;
+    meter.setFullScaleDb(0.0f);
+
+    line.setLength(lineLengthFor(sampleRate));
+    line.clear();
+    line.feedback = 0.0f;
+}
+
+void HeadSection::prepare(float newSampleRate)
+{
+    sampleRate = newSampleRate;
+    feedbackFilter.sampleRate = sampleRate;
+
+    for (auto* section : {&inputHighpass, &preEmphasis, &deEmphasis, &outputHighpass})
+        section->sampleRate = sampleRate;
+
+    meter.setSampleRate(sampleRate);
+
+    for (auto* lfo : {&wowLfo, &flutterLfo})
+    {
+        lfo->tickPeriod = static_cast<float>(blockSize) / sampleRate;
+        lfo->setShape(lfo->shape, lfo->frequency, lfo->symmetry);
+    }
+
+    feedbackFilter.setFirstOrderProduct(0.0, feedbackLowpassRadPerSecond, 1.0,
+                                        feedbackLowpassRadPerSecond, 0.5, feedbackShelfRadPerSecond,
+                                        1.0, feedbackShelfRadPerSecond);
+    outputHighpass.setHighpass(outputHighpassHz);
+    inputHighpass.setHighpass(inputHighpassHz);
+    preEmphasis.setHighShelf(emphasisHz, 2.0f);
+    deEmphasis.setHighShelf(emphasisHz, 0.5f);
+
+    timeSmoother[0].sampleRate = sampleRate / blockSize;
+    timeSmoother[0].setLowpass(timeSmootherHz);
+
+    for (int k = 1; k < numHeads; ++k)
+    {
+        timeSmoother[k].sampleRate = timeSmoother[0].sampleRate;
+        timeSmoother[k].b0 = timeSmoother[0].b0;
+        timeSmoother[k].b1 = timeSmoother[0].b1;
+        timeSmoother[k].a1 = timeSmoother[0].a1;
+    }
+
+    slewStep = blockSize / sampleRate;
+
+    humResampler.step = static_cast<float>(HumLoop::sampleRateHz / sampleRate);
+    if (humResampler.step == 1.0f)
+        humResampler.phase = 0.0f;
+
+    // Up to ceil(32 x step) new loop samples per block after the resampler's history.
+    const auto newHumSamples = static_cast<int>(std::ceil(blockSize * humResampler.step)) + 1;
+    humBuffer.assign(static_cast<size_t>(resamplerHistory + newHumSamples), 0.0f);
+    HumLoop::get();
+
+    const int length = lineLengthFor(sampleRate);
+    if (length != line.length)
+    {
+        line.setLength(length);
+        line.clear();
+    }
+
+    longestReadDelaySamples = static_cast<float>(line.length - cubicReaderMargin - blockSize);
+}
+
+void HeadSection::reset() noexcept
+{
+    feedbackFilter.clearHistory();
+
+    for (auto* section : {&inputHighpass, &preEmphasis, &deEmphasis, &outputHighpass})
+        section->clearHistory();
+
+    std::fill(std::begin(upsamplerHistory), std::end(upsamplerHistory), 0.0f);
+    clearDecimatorStage(decimator.stage1);
+    clearDecimatorStage(decimator.stage2);
+    line.clear();
+    meter.reset();
+    meterReading.store(meter.reading, std::memory_order_relaxed);
+
+    wowLfo.phase = 0;
+    flutterLfo.phase = 0;
+    wowValue = wowLfo.tick();
+    flutterValue = flutterLfo.tick();
+
+    for (int k = 0; k < numHeads; ++k)
+        timeSmoother[k].x1 = timeSmoother[k].y1 = headTime[k];
+
+    std::fill(humBuffer.begin(), humBuffer.end(), 0.0f);
+    humResampler.phase = 0.0f;
+    std::fill(std::begin(humResampler.history), std::end(humResampler.history), 0.0f);
+}
+
+void HeadSection::setTimeSeconds(float timeSeconds) noexcept
+{
+    for (int k = 0; k < numHeads; ++k)
+    {
+        headBaseTime[k] = headTimeFractions[k] * timeSeconds;
+
+        if (!processed)
+        {
+            headTime[k] = headBaseTime[k];
+            timeSmoother[k].x1 = timeSmoother[k].y1 = headBaseTime[k];
+        }
+    }
+
+    const float rateScale = std::sqrt(referenceTimeSeconds / timeSeconds);
+    wowLfo.setShape(Lfo::sine, wowRateHz * rateScale, wowLfo.symmetry);
+    flutterLfo.setShape(Lfo::sine, flutterRateHz * rateScale, flutterLfo.symmetry);
+}
+
+void HeadSection::process(SampleBlock& out, const SampleBlock& in, SampleBlock& feedback,
+                          bool active, float wowA, float wowB) noexcept
+{
+    processed = true;
+
+    // The record signal is built in out and the hum in feedback, both free until the heads
+    // are read.
+    float* const r = out.data;
+
+    if (startupCountdown > 0)
+    {
+        startupCountdown -= blockSize;
+        blockFill(out, blockFillZeros);
+    }
+    else
+    {
+        feedbackGain =
+            glideControl(feedbackGain, feedbackGainTarget.load(std::memory_order_relaxed));
+        blockScale(r, feedback.data,
+                   (feedbackGain + feedbackGainOffset) *
+                       (active ? activeFeedbackScale : inactiveFeedbackScale));
+        feedbackFilter.processBlock(r);
+
+        inputGain = glideControl(inputGain, inputGainTarget.load(std::memory_order_relaxed));
+        blockAddScaledInPlace(r, in.data, inputGain);
+    }
+
+    inputHighpass.processBlock(r);
+    meterReading.store(meter.processBlock(r), std::memory_order_relaxed);
+
+    if (active)
+        addHum(r, feedback.data);
+
+    preEmphasis.processBlock(r);
+    saturate(r);
+    outputHighpass.processBlock(r);
+    deEmphasis.processBlock(r);
+    line.writeBlock(r);
+
+    blockFill(out, blockFillZeros);
+    blockFill(feedback, blockFillZeros);
+
+    wowValue = wowLfo.tick();
+    flutterValue = flutterLfo.tick();
+    const float a = wowA > -1000.0f ? wowA : wowValue;
+    const float b = wowB > -1000.0f ? wowB : flutterValue;
+    const float wowOffset = 0.01f * ((a * 0.5f + 0.5f) * (a * 0.5f + 0.5f) - 0.25f);
+    const float flutterOffset = (b * 0.5f + 0.5f) * (b * 0.5f + 0.5f) - 0.25f;
+    const float depth = wowDepth.load(std::memory_order_relaxed);
+
+    for (int k = 0; k < numHeads; ++k)
+    {
+        const float target =
+            ((flutterWeights[k] * flutterOffset + wowOffset) * depth + 1.0f) * headBaseTime[k];
+        headTime[k] += std::clamp(target - headTime[k], -3.0f * slewStep, slewStep);
+    }
+
+    readHeads(out, feedback);
+}
+
+void HeadSection::addHum(float* record, float* humScratch) noexcept
+{
+    const float level = humLevel.load(std::memory_order_relaxed) * humSampleScale;
+    const int16_t* const loop = HumLoop::get().getSamples();
+    const int maxNewSamples = static_cast<int>(humBuffer.size()) - resamplerHistory;
+    const int count = std::min(
+        maxNewSamples, static_cast<int>(humResampler.step * blockSize + humResampler.phase));
+
+    float* const fresh = humBuffer.data() + resamplerHistory;
+
+    // In runs up to the loop's end, so that the copy needs no per-sample wrap.
+    for (int done = 0; done < count;)
+    {
+        const int run = std::min(count - done, HumLoop::numSamples - humPosition);
+
+        for (int i = 0; i < run; ++i)
+            fresh[done + i] = loop[humPosition + i] * level;
+
+        done += run;
+        humPosition += run;
+
+        if (humPosition >= HumLoop::numSamples)
+            humPosition = 0;
+    }
+
+    humResampler.advance = count;
+    humResampler.processWithHistory(humScratch, humBuffer.data(), blockSize);
+    blockAddInPlace(record, humScratch);
+}
+
+void HeadSection::saturate(float* record) noexcept
+{
+    upsample2xFir4(upsamplerHistory, oversampled, record, blockSize);
+    clipQuadraticKnee(clipper, oversampled, 2 * blockSize);
+
+    for (auto& x : oversampled)
+        x += x * x * (0.25f + x * (0.08f + x * 0.01f));
+
+    decimator.decimate2x(record, oversampled);
+}
+
+void HeadSection::readHeads(SampleBlock& out, SampleBlock& feedback) noexcept
+{
+    const int routing = selector.load(std::memory_order_relaxed);
+    const int play = playHeads.load(std::memory_order_relaxed) & allHeads;
+    const int rec = recHeads.load(std::memory_order_relaxed) & allHeads;
+
+    const int outputHeads = routing == swell ? allHeads : play;
+    const int feedbackHeads = routing == echo ? 0 : rec;
+    const float feedbackHeadGain = feedbackHeadGains[feedbackHeads];
+
+    for (int k = 0; k < numHeads; ++k)
+    {
+        const float t = tickSection(timeSmoother[k], headTime[k]);
+        const bool toOutput = isHeadSet(outputHeads, k);
+        const bool toFeedback = isHeadSet(feedbackHeads, k);
+
+        if (!(toOutput || toFeedback))
+            continue;
+
+        readHead(k, std::min(t * sampleRate, longestReadDelaySamples));
+
+        if (toOutput)
+            blockAddInPlace(out.data, scratch.data);
+
+        if (toFeedback)
+            blockAddScaledInPlace(feedback.data, scratch.data, feedbackHeadGain);
+    }
+}
+
+void HeadSection::readHead(int k, float delaySamples) noexcept
+{
+    const int base =
+        delaySamples > readerDirectRangeSamples
+            ? static_cast<int>((delaySamples - readerDirectRangeSamples) / readerBaseStepSamples) *
+                  readerBaseStepSamples
+            : 0;
+
+    if (base != headBase[k])
+    {
+        // The same delay in the new base; unsigned wrap-around keeps the sum exact.
+        headPosition[k] += static_cast<uint32_t>(headBase[k] - base) * readerFixedPointOne;
+        headBase[k] = base;
+    }
+
+    if (base == 0)
+    {
+        headPosition[k] =
+            line.readBlockCubic(scratch.data, headPosition[k], delaySamples, headGains[k]);
+        return;
+    }
+
+    const int writeIndex = line.writeIndex;
+    line.writeIndex = (writeIndex - base) & line.mask;
+    headPosition[k] = line.readBlockCubic(scratch.data, headPosition[k],
+                                          delaySamples - static_cast<float>(base), headGains[k]);
+    line.writeIndex = writeIndex;
+}
