@@ -5,8 +5,8 @@
 // Usage: BoxMainBuilder <entries file> <archive> <digest header>
 // Each line of the entries file is "<name in the archive><tab><source file>".
 
-#include "framework/ui/ArchiveKey.h"
-#include "framework/ui/RC4Cipher.h"
+#include "framework/ui/resources/ArchiveKey.h"
+#include "framework/ui/resources/RC4Cipher.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_cryptography/juce_cryptography.h>

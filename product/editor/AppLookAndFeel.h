@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/ui/StuffRepository.h"
+#include "framework/ui/resources/StuffRepository.h"
 
 /** The product's look-and-feel, registered in the resource store as "/interface": text in the
     store's "Myriad Pro" typefaces. Message thread. */

@@ -8,7 +8,7 @@
 #include "framework/core/processor/UndoHistory.h"
 #include "framework/presets/BinaryXml.h"
 #include "framework/presets/PresetManager.h"
-#include "framework/ui/PluginEditorComponent.h"
+#include "framework/ui/editor/PluginEditorComponent.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include "framework/core/preferences/PreferencesSet.h"
 #include "framework/core/resources/UserFolders.h"
 #include "framework/presets/PresetManager.h"
-#include "framework/ui/StuffRepository.h"
+#include "framework/ui/resources/StuffRepository.h"
 
 #include <atomic>
 #include <memory>

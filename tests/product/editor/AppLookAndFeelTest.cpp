@@ -1,4 +1,4 @@
-#include "framework/ui/StuffRepository.h"
+#include "framework/ui/resources/StuffRepository.h"
 #include "generated/InstallationBuild.h"
 #include "generated/InterfaceArchiveDigest.h"
 #include "product/editor/AppLookAndFeel.h"

@@ -3,7 +3,7 @@
 #include "framework/core/processor/PluginAutomation.h"
 #include "framework/core/processor/PluginProcessorBehaviourTest.h"
 #include "framework/core/setup/PluginSetup.h"
-#include "framework/ui/PluginEditorComponent.h"
+#include "framework/ui/editor/PluginEditorComponent.h"
 
 #include <vector>
 

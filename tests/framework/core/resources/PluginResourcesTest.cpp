@@ -1,6 +1,6 @@
 #include "framework/core/resources/PluginResources.h"
-#include "framework/ui/ArchiveKey.h"
-#include "framework/ui/RC4Cipher.h"
+#include "framework/ui/resources/ArchiveKey.h"
+#include "framework/ui/resources/RC4Cipher.h"
 
 #include "generated/InstallationBuild.h"
 #include "generated/InstallationSettings.h"

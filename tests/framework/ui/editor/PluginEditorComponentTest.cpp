@@ -1,5 +1,5 @@
 #include "framework/core/processor/PluginCore.h"
-#include "framework/ui/PluginEditorComponent.h"
+#include "framework/ui/editor/PluginEditorComponent.h"
 #include "product/engine/Resources.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryInstallation.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/ui/SpriteImage.h"
+#include "framework/ui/sprites/SpriteImage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

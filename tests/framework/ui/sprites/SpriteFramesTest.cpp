@@ -1,4 +1,4 @@
-#include "framework/ui/SpriteFrames.h"
+#include "framework/ui/sprites/SpriteFrames.h"
 
 #include <gtest/gtest.h>
 

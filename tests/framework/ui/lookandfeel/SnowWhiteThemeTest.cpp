@@ -1,4 +1,4 @@
-#include "framework/ui/SnowWhiteTheme.h"
+#include "framework/ui/lookandfeel/SnowWhiteTheme.h"
 
 #include <gtest/gtest.h>
 

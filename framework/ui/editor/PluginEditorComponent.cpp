@@ -1,4 +1,4 @@
-#include "framework/ui/PluginEditorComponent.h"
+#include "framework/ui/editor/PluginEditorComponent.h"
 
 #include "framework/core/processor/PluginCore.h"
 

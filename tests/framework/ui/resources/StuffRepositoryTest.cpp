@@ -1,6 +1,6 @@
-#include "framework/ui/ArchiveKey.h"
-#include "framework/ui/RC4Cipher.h"
-#include "framework/ui/StuffRepository.h"
+#include "framework/ui/resources/ArchiveKey.h"
+#include "framework/ui/resources/RC4Cipher.h"
+#include "framework/ui/resources/StuffRepository.h"
 
 #include "generated/InstallationBuild.h"
 #include "support/TemporaryFolder.h"

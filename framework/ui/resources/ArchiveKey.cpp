@@ -1,4 +1,4 @@
-#include "framework/ui/ArchiveKey.h"
+#include "framework/ui/resources/ArchiveKey.h"
 
 #include "generated/ArchiveKeyText.h"
 

@@ -2,7 +2,7 @@
 // through the store with everything the program looks up, and its generator must give the
 // same bytes on every run.
 
-#include "framework/ui/StuffRepository.h"
+#include "framework/ui/resources/StuffRepository.h"
 
 #include "generated/InstallationBuild.h"
 #include "generated/InterfaceArchiveDigest.h"

@@ -1,4 +1,4 @@
-#include "framework/ui/SpriteImage.h"
+#include "framework/ui/sprites/SpriteImage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "SnowWhiteTheme.h"
 
-#include "framework/ui/EmbeddedTypefaces.h"
+#include "framework/ui/resources/EmbeddedTypefaces.h"
 
 namespace kp
 {

@@ -1,4 +1,4 @@
-#include "framework/ui/RC4Cipher.h"
+#include "framework/ui/resources/RC4Cipher.h"
 
 #include <gtest/gtest.h>
 

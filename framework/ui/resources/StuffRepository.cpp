@@ -1,7 +1,7 @@
-#include "framework/ui/StuffRepository.h"
+#include "framework/ui/resources/StuffRepository.h"
 
-#include "framework/ui/ArchiveKey.h"
-#include "framework/ui/RC4Cipher.h"
+#include "framework/ui/resources/ArchiveKey.h"
+#include "framework/ui/resources/RC4Cipher.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
