@@ -1,8 +1,8 @@
 // Block facade and block primitives: samples per second (divide by the sample rate for audio
 // seconds per CPU second).
-#include "dsp/BiquadSection.h"
-#include "dsp/BlockOps.h"
-#include "dsp/TPublicEffect.h"
+#include "dsp/filters/BiquadSection.h"
+#include "dsp/core/BlockOps.h"
+#include "dsp/core/TPublicEffect.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
-#include "dsp/EffectRegistry.h"
-#include "dsp/TPublicEffect.h"
+#include "dsp/core/EffectRegistry.h"
+#include "dsp/core/TPublicEffect.h"
 #include "dsp/models/echo/MultiHeadDelay.h"
 
 #include <benchmark/benchmark.h>

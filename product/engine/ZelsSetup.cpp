@@ -1,6 +1,6 @@
 #include "product/engine/ZelsSetup.h"
 
-#include "dsp/EffectRegistry.h"
+#include "dsp/core/EffectRegistry.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/TPublicEffect.h"
+#include "dsp/core/TPublicEffect.h"
 #include "framework/core/setup/Effect.h"
 #include "framework/core/setup/PluginSetup.h"
 

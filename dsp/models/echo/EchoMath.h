@@ -1,9 +1,9 @@
 #pragma once
 
-#include "dsp/BiquadSection.h"
-#include "dsp/ControlGlide.h"
-#include "dsp/FirstOrderSection.h"
-#include "dsp/SampleBlock.h"
+#include "dsp/filters/BiquadSection.h"
+#include "dsp/interpolators/ControlGlide.h"
+#include "dsp/filters/FirstOrderSection.h"
+#include "dsp/core/SampleBlock.h"
 
 #include <cmath>
 

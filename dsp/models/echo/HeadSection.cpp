@@ -1,7 +1,7 @@
 #include "dsp/models/echo/HeadSection.h"
 
-#include "dsp/BlockOps.h"
-#include "dsp/Upsampling.h"
+#include "dsp/core/BlockOps.h"
+#include "dsp/filters/Upsampling.h"
 #include "dsp/models/echo/EchoMath.h"
 #include "dsp/models/echo/HumLoop.h"
 #include "dsp/models/echo/KneeClip.h"

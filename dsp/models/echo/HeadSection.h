@@ -1,14 +1,14 @@
 #pragma once
 
-#include "dsp/BasicDelay.h"
-#include "dsp/BiquadSection.h"
-#include "dsp/Clipper.h"
-#include "dsp/FirstOrderSection.h"
-#include "dsp/FractionalResampler.h"
-#include "dsp/HalfbandDecimator.h"
-#include "dsp/Lfo.h"
-#include "dsp/MeterBallistics.h"
-#include "dsp/SampleBlock.h"
+#include "dsp/delay/BasicDelay.h"
+#include "dsp/filters/BiquadSection.h"
+#include "dsp/dynamics/Clipper.h"
+#include "dsp/filters/FirstOrderSection.h"
+#include "dsp/delay/FractionalResampler.h"
+#include "dsp/filters/HalfbandDecimator.h"
+#include "dsp/modulation/Lfo.h"
+#include "dsp/dynamics/MeterBallistics.h"
+#include "dsp/core/SampleBlock.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/Clipper.h"
+#include "dsp/dynamics/Clipper.h"
 
 #include <juce_core/juce_core.h>
 

@@ -2,7 +2,7 @@
 
 #include "dsp/models/echo/TableParameter.h"
 
-#include "dsp/BlockOps.h"
+#include "dsp/core/BlockOps.h"
 #include "dsp/models/echo/EchoMath.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "dsp/BiquadSection.h"
-#include "dsp/FirstOrderSection.h"
-#include "dsp/ParameterDescriptor.h"
-#include "dsp/SampleBlock.h"
-#include "dsp/TEffect.h"
+#include "dsp/filters/BiquadSection.h"
+#include "dsp/filters/FirstOrderSection.h"
+#include "dsp/core/ParameterDescriptor.h"
+#include "dsp/core/SampleBlock.h"
+#include "dsp/core/TEffect.h"
 #include "dsp/models/echo/HeadSection.h"
 #include "dsp/models/echo/SustainCompr.h"
 

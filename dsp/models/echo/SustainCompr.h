@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/ParameterDescriptor.h"
-#include "dsp/TEffect.h"
+#include "dsp/core/ParameterDescriptor.h"
+#include "dsp/core/TEffect.h"
 #include "dsp/models/echo/SustainCore.h"
 
 /** The sustain compressor as an effect model: a SustainCore with its four-parameter table.

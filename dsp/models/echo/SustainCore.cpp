@@ -1,6 +1,6 @@
 #include "dsp/models/echo/SustainCore.h"
 
-#include "dsp/BlockOps.h"
+#include "dsp/core/BlockOps.h"
 #include "dsp/models/echo/EchoMath.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dsp/BiquadSection.h"
-#include "dsp/FirstOrderSection.h"
-#include "dsp/SampleBlock.h"
+#include "dsp/filters/BiquadSection.h"
+#include "dsp/filters/FirstOrderSection.h"
+#include "dsp/core/SampleBlock.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/ParameterDescriptor.h"
-#include "dsp/TEffect.h"
+#include "dsp/core/ParameterDescriptor.h"
+#include "dsp/core/TEffect.h"
 
 /** The models' setParameterNormalised pattern: maps normalised through row index of table and,
     unless queryOnly, applies the value with the model's setParameter; returns the value. An

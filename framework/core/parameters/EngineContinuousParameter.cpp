@@ -1,6 +1,6 @@
 #include "framework/core/parameters/EngineContinuousParameter.h"
 
-#include "dsp/EffectRegistry.h"
+#include "dsp/core/EffectRegistry.h"
 #include "framework/core/setup/Effect.h"
 
 namespace kp

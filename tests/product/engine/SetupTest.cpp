@@ -1,6 +1,6 @@
 #include "SetupTestSupport.h"
 
-#include "dsp/EffectRegistry.h"
+#include "dsp/core/EffectRegistry.h"
 #include "product/engine/Catalog.h"
 
 #include <gtest/gtest.h>

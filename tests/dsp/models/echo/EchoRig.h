@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/EffectRegistry.h"
-#include "dsp/TPublicEffect.h"
+#include "dsp/core/EffectRegistry.h"
+#include "dsp/core/TPublicEffect.h"
 #include "dsp/models/echo/MultiHeadDelay.h"
 
 #include <algorithm>

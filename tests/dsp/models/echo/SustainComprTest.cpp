@@ -1,6 +1,6 @@
 #include "dsp/models/echo/SustainCompr.h"
 
-#include "dsp/BlockOps.h"
+#include "dsp/core/BlockOps.h"
 
 #include <gtest/gtest.h>
 

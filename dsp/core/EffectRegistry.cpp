@@ -1,0 +1,68 @@
+#include "dsp/core/EffectRegistry.h"
+
+#include "dsp/models/echo/MultiHeadDelay.h"
+
+#include <initializer_list>
+
+namespace
+{
+struct ModelEntry
+{
+    int type;
+    TEffect* (*create)();
+    const ParameterDescriptor* parameters;
+    int numParameters;
+};
+
+// One entry per model type, for example
+//     { 412, [] () -> TEffect* { return new MultiHeadDelay(); }, MultiHeadDelay::parameters, 39 },
+// A type without an entry is unknown.
+constexpr std::initializer_list<ModelEntry> models{
+    {412, []() -> TEffect* { return new MultiHeadDelay(); }, MultiHeadDelay::parameterTable,
+     MultiHeadDelay::numParameters},
+};
+
+const ModelEntry* findModel(int type) noexcept
+{
+    for (const auto& entry : models)
+        if (entry.type == type)
+            return &entry;
+
+    return nullptr;
+}
+
+const ParameterDescriptor* findRow(int type, int index) noexcept
+{
+    const auto* entry = findModel(type);
+
+    if (entry == nullptr)
+        return nullptr;
+
+    jassert(index >= 0 && index < entry->numParameters);
+    return entry->parameters + index;
+}
+} // namespace
+
+TEffect* EffectRegistry::create(int type)
+{
+    const auto* entry = findModel(type);
+    return entry != nullptr ? entry->create() : nullptr;
+}
+
+const ParameterDescriptor* EffectRegistry::parameterTable(int type) noexcept
+{
+    const auto* entry = findModel(type);
+    return entry != nullptr ? entry->parameters : nullptr;
+}
+
+float EffectRegistry::valueToNormalised(int type, int index, float value) noexcept
+{
+    const auto* row = findRow(type, index);
+    return row != nullptr ? ParameterDescriptor::valueToNormalised(*row, value) : unknownTypeValue;
+}
+
+float EffectRegistry::normalisedToValue(int type, int index, float x) noexcept
+{
+    const auto* row = findRow(type, index);
+    return row != nullptr ? ParameterDescriptor::normalisedToValue(*row, x) : unknownTypeValue;
+}

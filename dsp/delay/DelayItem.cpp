@@ -1,0 +1,295 @@
+#include "dsp/delay/DelayItem.h"
+
+#include "dsp/core/AlignedMemory.h"
+#include "dsp/interpolators/CatmullRom.h"
+#include "dsp/core/SampleBlock.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <emmintrin.h>
+
+namespace
+{
+constexpr int blockSize = SampleBlock::numSamples;
+constexpr size_t ringAlignment = 16;
+constexpr int64_t readerFractionMask = (1 << DelayItem::readerFractionBits) - 1;
+constexpr int32_t combFractionMask = (1 << DelayItem::combFractionBits) - 1;
+constexpr float readerScale = (float)(1 << DelayItem::readerFractionBits);
+constexpr float combScale = (float)(1 << DelayItem::combFractionBits);
+constexpr int cubicExtraDelay = 3;
+
+// The cubic reader's contiguous path keeps its delays, relative to the block's shortest whole
+// part, in 32 bits; the spread of whole parts within a block stays below this.
+constexpr int64_t maxContiguousSpread = 1 << 17;
+
+// Converting a float outside the target type's range is undefined, so delays are brought into
+// the fixed-point formats first (NaN becomes 0): the readers' whole part is kept within an int,
+// the comb's 20.12 format holds 524287 samples.
+constexpr float maxReaderDelaySamples = 1073741824.0f;
+constexpr float maxCombDelaySamples = 524287.9375f;
+
+float toFixedRange(float samples, float largest) noexcept
+{
+    return samples > 0.0f ? std::min(samples, largest) : 0.0f;
+}
+
+int roundUpToPowerOfTwo(int requestedLength) noexcept
+{
+    int rounded = 1;
+    while (rounded < requestedLength)
+        rounded *= 2;
+    return rounded;
+}
+
+float* allocateRing(int length) noexcept
+{
+    return static_cast<float*>(alignedMalloc((size_t)length * sizeof(float), ringAlignment));
+}
+
+void clearRing(float* ring, int length) noexcept
+{
+    if (ring != nullptr)
+        std::memset(ring, 0, (size_t)length * sizeof(float));
+}
+} // namespace
+
+DelayItem::DelayItem(int requestedLength, bool withSecondBuffer)
+{
+    allocate(requestedLength, withSecondBuffer);
+}
+
+DelayItem::~DelayItem()
+{
+    release();
+}
+
+void DelayItem::allocate(int requestedLength, bool withSecondBuffer)
+{
+    length = roundUpToPowerOfTwo(requestedLength);
+    mask = length - 1;
+    initialWriteIndex = writeIndex = length / 2;
+    blockPosition = 0;
+    ready = 0;
+
+    buffer = allocateRing(length);
+    buffer2 = withSecondBuffer ? allocateRing(length) : nullptr;
+}
+
+void DelayItem::release() noexcept
+{
+    alignedFree(buffer);
+    alignedFree(buffer2);
+    buffer = buffer2 = nullptr;
+}
+
+void DelayItem::setLength(int requestedLength)
+{
+    if (roundUpToPowerOfTwo(requestedLength) == length && buffer != nullptr)
+        return;
+
+    const bool withSecondBuffer = buffer2 != nullptr;
+    release();
+    allocate(requestedLength, withSecondBuffer);
+}
+
+void DelayItem::clear() noexcept
+{
+    clearRing(buffer, length);
+    clearRing(buffer2, length);
+    ownerValue = 0.0f;
+    writeIndex = initialWriteIndex;
+    blockPosition = 0;
+    ready = 1;
+}
+
+void DelayItem::writeBlock(const float* src) noexcept
+{
+    blockPosition = (blockPosition + blockSize) & mask;
+
+    for (int done = 0; done < blockSize;)
+    {
+        const int run = std::min(blockSize - done, length - writeIndex);
+        std::memcpy(buffer + writeIndex, src + done, (size_t)run * sizeof(float));
+        done += run;
+        writeIndex = (writeIndex + run) & mask;
+    }
+}
+
+void DelayItem::readBlock(float* out, int delay) const noexcept
+{
+    int position = (writeIndex + length - delay - blockSize) & mask;
+
+    for (int done = 0; done < blockSize;)
+    {
+        const int run = std::min(blockSize - done, length - position);
+        std::memcpy(out + done, buffer + position, (size_t)run * sizeof(float));
+        done += run;
+        position = (position + run) & mask;
+    }
+}
+
+void DelayItem::readBlockAddScaled(float* out, int delay, float gain) const noexcept
+{
+    const int start = writeIndex + length - delay - blockSize;
+
+    for (int i = 0; i < blockSize; ++i)
+        out[i] += buffer[(start + i) & mask] * gain;
+}
+
+int64_t DelayItem::glideStep(ReaderDelay oldDelay, float newDelaySamples) noexcept
+{
+    // Signed: a falling delay gives a negative step.
+    const auto newDelay =
+        (int64_t)(toFixedRange(newDelaySamples, maxReaderDelaySamples) * readerScale);
+    return (newDelay - (int64_t)oldDelay) / blockSize;
+}
+
+template <typename Reader>
+DelayItem::ReaderDelay DelayItem::glide(ReaderDelay oldDelay, float newDelaySamples,
+                                        Reader&& reader) noexcept
+{
+    const int64_t step = glideStep(oldDelay, newDelaySamples);
+    auto delay = (int64_t)oldDelay;
+
+    for (int i = 0; i < blockSize; ++i)
+    {
+        reader(i, (int)(delay >> readerFractionBits),
+               (float)(delay & readerFractionMask) * (1.0f / readerScale));
+        delay += step;
+    }
+
+    return (ReaderDelay)delay;
+}
+
+float DelayItem::linearTap(int i, int whole, float t) const noexcept
+{
+    const int p = (writeIndex - blockSize + i - whole) & mask;
+    return t * buffer[(p - 1) & mask] + (1.0f - t) * buffer[p];
+}
+
+DelayItem::ReaderDelay DelayItem::readBlockLinear(float* out, ReaderDelay oldDelay,
+                                                  float newDelaySamples, float gain) const noexcept
+{
+    return glide(oldDelay, newDelaySamples,
+                 [&](int i, int whole, float t) { out[i] = linearTap(i, whole, t) * gain; });
+}
+
+DelayItem::ReaderDelay DelayItem::readBlockLinearAdd(float* out, ReaderDelay oldDelay,
+                                                     float newDelaySamples,
+                                                     float gain) const noexcept
+{
+    return glide(oldDelay, newDelaySamples,
+                 [&](int i, int whole, float t) { out[i] += linearTap(i, whole, t) * gain; });
+}
+
+DelayItem::ReaderDelay DelayItem::readBlockCubic(float* out, ReaderDelay oldDelay,
+                                                 float newDelaySamples, float gain) const noexcept
+{
+    const int64_t step = glideStep(oldDelay, newDelaySamples);
+    const auto first = (int64_t)oldDelay;
+    const int64_t last = first + step * (blockSize - 1);
+    const int64_t longest = std::max(first, last) >> readerFractionBits;
+    const int64_t shortest = std::min(first, last) >> readerFractionBits;
+
+    // Sample i's oldest tap is at writeIndex - 37 + i - whole, so the block's taps lie from
+    // writeIndex - 37 - longest on, over longest - shortest + 35 samples. Where they do not
+    // cross the ring's end, the delays are read relative to the shortest whole part, in 32 bits.
+    const int64_t start = (writeIndex - blockSize - cubicExtraDelay - 2 - longest) & mask;
+    const int64_t spread = longest - shortest;
+
+    if (shortest >= 0 && longest <= length && spread < maxContiguousSpread &&
+        start + spread + 34 <= mask)
+    {
+        const auto delay = (int32_t)(first - (shortest << readerFractionBits));
+        const auto origin = (int)(start + spread);
+
+        if (spread == 0)
+            readCubicContiguous<true>(out, delay, (int32_t)step, origin, gain);
+        else
+            readCubicContiguous<false>(out, delay, (int32_t)step, origin, gain);
+
+        return (ReaderDelay)(first + step * blockSize);
+    }
+
+    return glide(oldDelay, newDelaySamples,
+                 [&](int i, int whole, float t)
+                 {
+                     const int p = writeIndex - blockSize - cubicExtraDelay + i - whole;
+                     const float y0 = buffer[(p + 1) & mask]; // newer
+                     const float y1 = buffer[p & mask];
+                     const float y2 = buffer[(p - 1) & mask];
+                     const float y3 = buffer[(p - 2) & mask]; // older
+                     out[i] = gain * catmullRom(y0, y1, y2, y3, t);
+                 });
+}
+
+template <bool sameWholePart>
+void DelayItem::readCubicContiguous(float* out, int32_t delay, int32_t step, int tapOrigin,
+                                    float gain) const noexcept
+{
+    const auto fractionMask = _mm_set1_epi32(readerFractionMask);
+    const auto toFraction = _mm_set1_ps(1.0f / readerScale);
+    const auto g = _mm_set1_ps(gain);
+    const auto fourSteps = _mm_set1_epi32(4 * step);
+    const auto four = _mm_set1_epi32(4);
+    auto delays = _mm_setr_epi32(delay, delay + step, delay + 2 * step, delay + 3 * step);
+    auto origins = _mm_setr_epi32(tapOrigin, tapOrigin + 1, tapOrigin + 2, tapOrigin + 3);
+
+    for (int i = 0; i < blockSize; i += 4)
+    {
+        const auto t = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(delays, fractionMask)), toFraction);
+        __m128 oldest, older, newer, newest;
+
+        if constexpr (sameWholePart)
+        {
+            // Sample i's taps start at tapOrigin + i: each tap of four samples is one load.
+            const float* const taps = buffer + tapOrigin + i;
+            oldest = _mm_loadu_ps(taps);
+            older = _mm_loadu_ps(taps + 1);
+            newer = _mm_loadu_ps(taps + 2);
+            newest = _mm_loadu_ps(taps + 3);
+        }
+        else
+        {
+            alignas(16) int oldestTap[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(oldestTap),
+                            _mm_sub_epi32(origins, _mm_srai_epi32(delays, readerFractionBits)));
+
+            // One load per sample holds its four taps, oldest first; transposed, each vector
+            // holds one tap of the four samples.
+            oldest = _mm_loadu_ps(buffer + oldestTap[0]);
+            older = _mm_loadu_ps(buffer + oldestTap[1]);
+            newer = _mm_loadu_ps(buffer + oldestTap[2]);
+            newest = _mm_loadu_ps(buffer + oldestTap[3]);
+            _MM_TRANSPOSE4_PS(oldest, older, newer, newest);
+        }
+
+        _mm_storeu_ps(out + i, _mm_mul_ps(g, catmullRom(newest, newer, older, oldest, t)));
+
+        delays = _mm_add_epi32(delays, fourSteps);
+        origins = _mm_add_epi32(origins, four);
+    }
+}
+
+void DelayItem::processCombBlock(float* out, const float* in, float delaySamples) noexcept
+{
+    const auto target = (int32_t)(toFixedRange(delaySamples, maxCombDelaySamples) * combScale);
+    const int32_t step = (target - combDelay) / blockSize;
+    int32_t c = combDelay;
+
+    for (int i = 0; i < blockSize; ++i)
+    {
+        const float x = in[i];
+        const int index = (writeIndex - (c >> combFractionBits)) & mask;
+        const float t = (float)(c & combFractionMask) * (1.0f / combScale);
+        const float delayed = buffer[index] + (buffer[(index - 1) & mask] - buffer[index]) * t;
+
+        out[i] = delayed;
+        buffer[writeIndex] = delayed * feedback + x;
+        writeIndex = (writeIndex + 1) & mask;
+        c += step;
+    }
+
+    combDelay = c;
+}

@@ -1,0 +1,181 @@
+#include "dsp/dynamics/SaturationStage.h"
+
+#include "dsp/core/BlockOps.h"
+#include "dsp/interpolators/ControlGlide.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace
+{
+struct Voicing
+{
+    float upperKneeStart, lowerKneeStart;
+    float upperCeiling, lowerCeiling;
+    float w;        // lowpass corner, rad/s
+    float wSquared; // w^2 as stored
+    float damping;
+};
+
+constexpr Voicing voicings[] = {
+    {0.7f, -0.7f, 1.3f, -1.3f, 34557.52f, 1194222208.0f, 1.42f},
+    {0.0f, 0.0f, 16.0f, -12.0f, 34557.52f, 1194222208.0f, 1.42f},
+    {1.5f, -1.5f, 1.7f, -1.7f, 50265.48f, 2526618880.0f, 1.7f},
+};
+
+constexpr float levelFloor = 1.0e-7f;
+constexpr float levelDecay = 0.02f;
+
+const Voicing& voicingRow(int voicing) noexcept
+{
+    return voicings[voicing == 0 || voicing == 1 ? voicing : 2];
+}
+
+/** t^2 (c[0] + c[1] t + ... + c[order] t^order) over the block, in place. */
+void applyPolynomial(float* t, const float* c, int order) noexcept
+{
+    for (int i = 0; i < SampleBlock::numSamples; ++i)
+    {
+        const float x = t[i];
+        float sum = c[order];
+
+        for (int k = order - 1; k >= 0; --k)
+            sum = sum * x + c[k];
+
+        t[i] = x * x * sum;
+    }
+}
+} // namespace
+
+void SaturationStage::init() noexcept
+{
+    setVoicing(1);
+    gainCurrent = gainTarget = gainBase = gainFactor1 = gainFactor2 = drive = 1.0f;
+    level = 0.0f;
+    setPolynomial(0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    postFilter.setPassThrough();
+    preFilter.setPassThrough();
+    outputFilter.setPassThrough();
+    reset();
+}
+
+void SaturationStage::setVoicing(int newVoicing) noexcept
+{
+    voicing = newVoicing;
+    const Voicing& row = voicingRow(newVoicing);
+    clipper.setShape(Clipper::quadraticKnee, row.upperCeiling, row.lowerCeiling, row.upperKneeStart,
+                     row.lowerKneeStart);
+
+    // w^2 / (s^2 + k w s + w^2) by the bilinear transform, K = 2 fs, no prewarping.
+    const double k2 = 2.0 * (double)lowpass.sampleRate;
+    const double kk = k2 * k2;
+    const double w = row.w;
+    const double ww = row.wSquared;
+    const double kdw = k2 * (double)row.damping * w;
+    const double d = kk + ww + kdw;
+    lowpass.b0 = (float)(ww / d);
+    lowpass.b1 = 2.0f * lowpass.b0;
+    lowpass.b2 = lowpass.b0;
+    lowpass.a1 = (float)(-2.0 * (ww - kk) / d);
+    lowpass.a2 = (float)((kdw - kk - ww) / d);
+}
+
+void SaturationStage::setPolynomial(float c0, float c1, float c2, float c3, float c4,
+                                    float c5) noexcept
+{
+    poly[0] = c0;
+    poly[1] = c1;
+    poly[2] = c2;
+    poly[3] = c3;
+    poly[4] = c4;
+    poly[5] = c5;
+}
+
+void SaturationStage::copySettings(const SaturationStage& other) noexcept
+{
+    sampleRate = other.sampleRate;
+    clipper = other.clipper;
+    postFilter.copyDesignFrom(other.postFilter);
+    preFilter.copyDesignFrom(other.preFilter);
+    outputFilter.copyDesignFrom(other.outputFilter);
+    lowpass.copyDesignFrom(other.lowpass);
+    voicing = other.voicing;
+    std::copy(std::begin(other.poly), std::end(other.poly), std::begin(poly));
+    drive = other.drive;
+    gainBase = other.gainTarget;
+    gainTarget = other.gainTarget * gainFactor1 * gainFactor2;
+}
+
+void SaturationStage::setSampleRate(float rate) noexcept
+{
+    sampleRate = rate;
+    postFilter.sampleRate = preFilter.sampleRate = outputFilter.sampleRate = rate;
+    lowpass.sampleRate = rate;
+    setVoicing(voicing);
+}
+
+void SaturationStage::reset() noexcept
+{
+    postFilter.clearHistory();
+    preFilter.clearHistory();
+    outputFilter.clearHistory();
+    lowpass.clearHistory();
+    level = 0.0f;
+}
+
+void SaturationStage::process(SampleBlock& io, SampleBlock scratch[2]) noexcept
+{
+    float* x = io.data;
+    float* t = scratch[0].data;
+
+    preFilter.processBlock(x);
+
+    gainCurrent = glideControl(gainCurrent, gainTarget);
+    const float g = gainCurrent * drive;
+
+    switch (voicing)
+    {
+        case 1:
+            blockScale(t, x, g);
+            lowpass.processBlock(t);
+            clipper.processQuadratic(t, SampleBlock::numSamples);
+            break;
+
+        case 0:
+            blockScale(t, x, g);
+            clipper.process(t, SampleBlock::numSamples);
+            lowpass.processBlock(t);
+            applyPolynomial(t, poly, 2);
+            break;
+
+        default:
+            blockScaleInPlace(x, g);
+            clipper.process(x, SampleBlock::numSamples);
+            lowpass.processBlockTo(t, x);
+            applyPolynomial(t, poly, 5);
+            break;
+    }
+
+    postFilter.processBlock(t);
+    blockAddInPlace(x, t);
+    outputFilter.processBlock(x);
+}
+
+void SaturationStage::processAndMeasure(SampleBlock& io, SampleBlock scratch[2]) noexcept
+{
+    process(io, scratch);
+
+    const float peak = blockPeak(scratch[0].data);
+    const float fall = sampleRate <= 48000.0f ? 0.995f : 0.9978f;
+    level = (peak * 0.5f + level) * fall;
+    if (level < levelFloor)
+        level = 0.0f;
+}
+
+void SaturationStage::decayLevel() noexcept
+{
+    level -= levelDecay * level;
+    if (level < levelFloor)
+        level = 0.0f;
+}

@@ -1,0 +1,224 @@
+#include "dsp/filters/BiquadSection.h"
+
+#include "dsp/filters/FirstOrderSection.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float twoPi = 6.2831855f;
+constexpr float pi = 3.1415927f;
+constexpr float passThroughTolerance = 0.01f;
+
+// Stores the product of two first-order sections (c0 + c1 z^-1) / (1 - e1 z^-1).
+void setProduct(BiquadSection& section, const FirstOrderSection& a,
+                const FirstOrderSection& b) noexcept
+{
+    section.b0 = a.b0 * b.b0;
+    section.b1 = a.b0 * b.b1 + b.b0 * a.b1;
+    section.b2 = a.b1 * b.b1;
+    section.a1 = a.a1 + b.a1;
+    section.a2 = -a.a1 * b.a1;
+}
+
+FirstOrderSection matchedFirstOrder(float sampleRate, double numS, double num0, double denS,
+                                    double den0) noexcept
+{
+    FirstOrderSection section;
+    section.sampleRate = sampleRate;
+    section.setAnalogMatched(numS, num0, denS, den0);
+    return section;
+}
+} // namespace
+
+void BiquadSection::processBlock(float* data) noexcept
+{
+    processBlockTo(data, data);
+}
+
+void BiquadSection::processBlockTo(float* out, const float* in) noexcept
+{
+    // The feed-forward sums b0 x + b1 x1 + b2 x2 run over the whole block first, four samples at
+    // a time; only the feedback terms are added sample by sample, in the same order as in
+    // y = b0 x + b1 x1 + b2 x2 + a1 y1 + a2 y2.
+    alignas(16) float forward[32];
+    forward[0] = b0 * in[0] + b1 * x1 + b2 * x2;
+    forward[1] = b0 * in[1] + b1 * in[0] + b2 * x1;
+    for (int i = 2; i < 32; ++i)
+        forward[i] = b0 * in[i] + b1 * in[i - 1] + b2 * in[i - 2];
+
+    x1 = in[31];
+    x2 = in[30];
+    const auto feedback1 = a1, feedback2 = a2;
+    auto ya = y1, yb = y2;
+
+#pragma GCC unroll 8
+    for (int i = 0; i < 32; ++i)
+    {
+        const auto y = forward[i] + feedback1 * ya + feedback2 * yb;
+        yb = ya;
+        ya = y;
+        out[i] = y;
+    }
+
+    y1 = ya;
+    y2 = yb;
+}
+
+float BiquadSection::magnitudeAt(float f) const noexcept
+{
+    const auto w = twoPi * f / sampleRate;
+    const auto c1 = std::cos(w), s1 = std::sin(w), c2 = std::cos(2.0f * w);
+    const auto numRe = b0 * c2 + b1 * c1 + b2;
+    const auto numIm = 2.0f * b0 * c1 * s1 + b1 * s1;
+    const auto denRe = c2 - a1 * c1 - a2;
+    const auto denIm = 2.0f * c1 * s1 - a1 * s1;
+    return std::sqrt((numRe * numRe + numIm * numIm) / (denRe * denRe + denIm * denIm));
+}
+
+void BiquadSection::setAnalog(double nb2, double nb1, double nb0, double da2, double da1,
+                              double da0) noexcept
+{
+    const auto k = 2.0 * sampleRate;
+    const auto kk = k * k;
+    const auto d = da2 * kk + da1 * k + da0;
+    b0 = static_cast<float>((nb2 * kk + nb1 * k + nb0) / d);
+    b1 = static_cast<float>(2.0 * (nb0 - nb2 * kk) / d);
+    b2 = static_cast<float>((nb2 * kk - nb1 * k + nb0) / d);
+    a1 = static_cast<float>(-2.0 * (da0 - da2 * kk) / d);
+    a2 = static_cast<float>((da1 * k - da2 * kk - da0) / d);
+}
+
+void BiquadSection::setAnalogMatched(double nb2, double nb1, double nb0, double da2, double da1,
+                                     double da0) noexcept
+{
+    const auto dn = nb1 * nb1 - 4.0 * nb2 * nb0;
+    const auto dd = da1 * da1 - 4.0 * da2 * da0;
+
+    if (dn < 0.0 || dd < 0.0)
+    {
+        setAnalog(nb2, nb1, nb0, da2, da1, da0);
+        return;
+    }
+
+    const auto rd1 = (da1 + std::sqrt(dd)) / (2.0 * da2);
+    const auto rd2 = (da1 - std::sqrt(dd)) / (2.0 * da2);
+
+    if (nb2 != 0.0)
+    {
+        const auto rn1 = (nb1 + std::sqrt(dn)) / (2.0 * nb2);
+        const auto rn2 = (nb1 - std::sqrt(dn)) / (2.0 * nb2);
+        setFirstOrderProduct(nb2, nb2 * rn1, da2, da2 * rd1, 1.0, rn2, 1.0, rd2);
+    }
+    else
+    {
+        setFirstOrderProduct(nb1, nb0, da2, da2 * rd1, 0.0, 1.0, 1.0, rd2);
+    }
+}
+
+void BiquadSection::setFirstOrderProduct(double numSa, double num0a, double denSa, double den0a,
+                                         double numSb, double num0b, double denSb,
+                                         double den0b) noexcept
+{
+    setProduct(*this, matchedFirstOrder(sampleRate, numSa, num0a, denSa, den0a),
+               matchedFirstOrder(sampleRate, numSb, num0b, denSb, den0b));
+}
+
+void BiquadSection::setLowpass(float f, float damping) noexcept
+{
+    const auto w = static_cast<double>(twoPi) * f;
+    setAnalog(0.0, 0.0, w * w, 1.0, damping * w, w * w);
+}
+
+void BiquadSection::setHighpass(float f, float damping) noexcept
+{
+    const auto w = static_cast<double>(twoPi) * f;
+    setAnalog(1.0, 0.0, 0.0, 1.0, damping * w, w * w);
+}
+
+void BiquadSection::setBandpass(float f, float damping) noexcept
+{
+    const auto w = static_cast<double>(twoPi) * f;
+    setAnalog(0.0, damping * w, 0.0, 1.0, damping * w, w * w);
+}
+
+void BiquadSection::setPeak(float gainDb, float f, float q) noexcept
+{
+    if (std::abs(gainDb) < passThroughTolerance)
+    {
+        setPassThrough();
+        return;
+    }
+
+    const auto a = std::pow(10.0, std::abs(gainDb) / 20.0);
+    const auto w = static_cast<double>(twoPi) * f;
+    const auto plain = w / q;
+
+    if (gainDb > 0.0f)
+        setAnalog(1.0, a * plain, w * w, 1.0, plain, w * w);
+    else
+        setAnalog(1.0, plain, w * w, 1.0, a * plain, w * w);
+}
+
+void BiquadSection::setLowShelf(float gainDb, float f, float q1, float q2) noexcept
+{
+    if (std::abs(gainDb) < passThroughTolerance)
+    {
+        setPassThrough();
+        return;
+    }
+
+    const auto a = std::pow(10.0, gainDb / 40.0);
+    const auto w = 2.0 * static_cast<double>(pi) * f;
+
+    if (a > 1.0)
+        setAnalog(1.0, a * w / q1, a * a * w * w, 1.0, w / q2, w * w);
+    else
+        setAnalog(a * a, a * a * w / q2, a * a * w * w, a * a, a * w / q1, w * w);
+}
+
+void BiquadSection::setHighShelf(float gainDb, float f, float q1, float q2) noexcept
+{
+    if (std::abs(gainDb) < passThroughTolerance)
+    {
+        setPassThrough();
+        return;
+    }
+
+    const auto a = std::pow(10.0, gainDb / 40.0);
+    const auto w = 2.0 * static_cast<double>(pi) * f;
+
+    if (a > 1.0)
+        setAnalog(a * a, a * w / q1, w * w, 1.0, w / q2, w * w);
+    else
+        setAnalog(a * a, a * a * w / q2, a * a * w * w, 1.0, a * w / q1, a * a * w * w);
+}
+
+void BiquadSection::setShelfPair(float lowF, float lowGain, float highF, float highGain) noexcept
+{
+    if (std::abs(lowGain - 1.0f) < passThroughTolerance &&
+        std::abs(highGain - 1.0f) < passThroughTolerance)
+    {
+        setPassThrough();
+        return;
+    }
+
+    const double e = lowGain, d = highGain;
+    const auto wL = static_cast<double>(twoPi) * lowF;
+    const auto wH = static_cast<double>(twoPi) * highF;
+    const auto poleH = d >= 1.0 ? wH : d * wH;
+    const auto zeroH = d >= 1.0 ? wH / d : wH;
+    const auto poleL = e >= 1.0 ? wL : wL / e;
+    const auto zeroL = e >= 1.0 ? e * wL : wL;
+    const auto k = e * poleH * poleL / (zeroH * zeroL);
+
+    setAnalog(k, k * (zeroH + zeroL), k * zeroH * zeroL, 1.0, poleH + poleL, poleH * poleL);
+}
+
+void BiquadSection::applyGainDb(float dB) noexcept
+{
+    const auto gain = std::pow(10.0, dB / 20.0);
+    b0 = static_cast<float>(b0 * gain);
+    b1 = static_cast<float>(b1 * gain);
+    b2 = static_cast<float>(b2 * gain);
+}

@@ -1,0 +1,148 @@
+#include "dsp/filters/FirstOrderSection.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float twoPi = 6.2831855f;
+constexpr float pi = 3.1415927f;
+constexpr float matchedLowpassTwoPi = 6.283f; // the matched lowpass uses this shorter constant
+constexpr float passThroughGainTolerance = 0.01f;
+} // namespace
+
+void FirstOrderSection::processBlock(float* data) noexcept
+{
+    processBlockTo(data, data);
+}
+
+void FirstOrderSection::processBlockTo(float* out, const float* in) noexcept
+{
+    // The feed-forward sums b0 x + b1 x1 run over the whole block first, four samples at a time;
+    // only the feedback term is added sample by sample, in the same order as in y = b0 x + b1 x1
+    // + a1 y1.
+    alignas(16) float forward[32];
+    forward[0] = b0 * in[0] + b1 * x1;
+    for (int i = 1; i < 32; ++i)
+        forward[i] = b0 * in[i] + b1 * in[i - 1];
+
+    x1 = in[31];
+    const auto feedback = a1;
+    auto y = y1;
+
+#pragma GCC unroll 8
+    for (int i = 0; i < 32; ++i)
+    {
+        y = forward[i] + feedback * y;
+        out[i] = y;
+    }
+
+    y1 = y;
+}
+
+float FirstOrderSection::magnitudeAt(float f) const noexcept
+{
+    const auto c = std::cos(twoPi * f / sampleRate);
+    return std::sqrt((b0 * b0 + b1 * b1 + 2.0f * b0 * b1 * c) / (1.0f + a1 * a1 - 2.0f * a1 * c));
+}
+
+void FirstOrderSection::setLowpass(float f) noexcept
+{
+    const auto k = 2.0 * sampleRate;
+    const auto w = static_cast<double>(twoPi) * f;
+    const auto c = 1.0 / (k + w);
+    b0 = static_cast<float>(w * c);
+    b1 = b0;
+    a1 = static_cast<float>((k - w) * c);
+}
+
+void FirstOrderSection::setHighpass(float f) noexcept
+{
+    const auto k = 2.0 * sampleRate;
+    const auto w = static_cast<double>(twoPi) * f;
+    const auto c = 1.0 / (k + w);
+    b0 = static_cast<float>(k * c);
+    b1 = static_cast<float>(-k * c);
+    a1 = static_cast<float>((k - w) * c);
+}
+
+void FirstOrderSection::setLowpassMatched(float f) noexcept
+{
+    const auto w = static_cast<double>(matchedLowpassTwoPi) * f;
+    setAnalogMatched(0.0, w, 1.0, w);
+}
+
+void FirstOrderSection::setHighShelf(float f, float gain) noexcept
+{
+    if (std::abs(gain - 1.0f) < passThroughGainTolerance)
+    {
+        setPassThrough();
+        return;
+    }
+
+    auto w = static_cast<double>(twoPi) * f;
+
+    if (gain <= 1.0f)
+        w *= gain;
+
+    setAnalogMatched(gain, w, 1.0, w);
+}
+
+void FirstOrderSection::setLowShelf(float f, float gain) noexcept
+{
+    if (std::abs(gain - 1.0f) < passThroughGainTolerance)
+    {
+        setPassThrough();
+        return;
+    }
+
+    const auto w = static_cast<double>(twoPi) * f;
+    const double g = gain;
+
+    if (g > 1.0)
+        setAnalogMatched(1.0, g * w, 1.0, w);
+    else
+        setAnalogMatched(g, g * w, g, w);
+}
+
+void FirstOrderSection::setAnalogMatched(double numS, double num0, double denS,
+                                         double den0) noexcept
+{
+    const auto k = 2.0 * sampleRate;
+    const auto nyquist = static_cast<double>(pi) * sampleRate; // rad/s
+
+    // Normalise by the larger of the high-frequency and the DC gain.
+    const auto largerGain = std::max(numS / denS, num0 / den0);
+    numS /= largerGain;
+    num0 /= largerGain;
+
+    const auto zero = num0 / (std::abs(numS) < 1.0e-8 ? 1.0e-8 : numS);
+    auto h = std::sqrt(((numS * nyquist) * (numS * nyquist) + num0 * num0) /
+                       ((denS * nyquist) * (denS * nyquist) + den0 * den0));
+    auto pole = den0 / denS;
+    double m;
+
+    if (zero < 1.0e-6)
+    {
+        h *= std::max(0.75, 1.0 - 0.075 * pole / nyquist);
+        m = 0.0;
+        pole *= h;
+    }
+    else if (zero < pole)
+    {
+        m = largerGain * zero * h;
+        pole = zero * h / (num0 / den0);
+    }
+    else
+    {
+        const auto t = std::max(0.35, 1.0 - 0.13 * pole / nyquist);
+        m = (num0 / den0) * pole * t * largerGain;
+        pole *= t;
+    }
+
+    const auto gain = largerGain * h;
+    const auto norm = 1.0 / (k + pole);
+    b0 = static_cast<float>((gain * k + m) * norm);
+    b1 = static_cast<float>((m - gain * k) * norm);
+    a1 = static_cast<float>((k - pole) * norm);
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "dsp/interpolators/BaseInterpolator.h"
+
+/** Interpolators whose breakpoints lie at arbitrary spacing, located by binary search. */
+class BaseRandomStepInterpolator : public virtual BaseInterpolator
+{
+protected:
+    BaseRandomStepInterpolator() noexcept = default;
+};
