@@ -2,6 +2,7 @@
 
 #include "framework/core/processor/PluginFactory.h"
 #include "framework/core/resources/PluginResources.h"
+#include "framework/core/standalone/SavedProcessorState.h"
 #include "framework/core/standalone/SmartAudioDeviceSelector.h"
 #include "framework/core/standalone/StandaloneWindowPlacement.h"
 
@@ -10,8 +11,7 @@ namespace kp
 namespace
 {
 const juce::String settingsFileName = "standalone.xml";
-const juce::String audioSetupKey = "audioSetup", filterStateKey = "filterState",
-                   windowXKey = "windowX", windowYKey = "windowY",
+const juce::String audioSetupKey = "audioSetup", windowXKey = "windowX", windowYKey = "windowY",
                    windowMaximisedKey = "windowMaximised";
 
 constexpr int playInputs = 2, playOutputs = 2, playBlockSize = 512;
@@ -78,9 +78,9 @@ PluginStandaloneWindow::PluginStandaloneWindow(const juce::String& title, juce::
     deviceManager->initialise(processor->getMainBusNumInputChannels(),
                               processor->getMainBusNumOutputChannels(), savedSetup.get(), true);
 
-    juce::MemoryBlock state;
-    if (state.fromBase64Encoding(settings->getValue(filterStateKey)) && state.getSize() > 0)
-        processor->setStateInformation(state.getData(), int(state.getSize()));
+    if (const auto restored = SavedProcessorState(*settings).restoreInto(*processor);
+        restored.failed())
+        juce::Logger::writeToLog("The saved state was kept aside: " + restored.getErrorMessage());
 
     if (auto* editor = processor->createEditorIfNeeded())
         setContentOwned(editor, true);
@@ -114,11 +114,7 @@ PluginStandaloneWindow::~PluginStandaloneWindow()
     }
 
     if (settings != nullptr && processor != nullptr)
-    {
-        juce::MemoryBlock state;
-        processor->getStateInformation(state);
-        settings->setValue(filterStateKey, state.toBase64Encoding());
-    }
+        SavedProcessorState(*settings).storeFrom(*processor);
 
     player.setProcessor(nullptr);
     if (processor != nullptr)

@@ -9,24 +9,53 @@ namespace
 constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr int invalidSextet = -1;
 
-constexpr std::array<int, 128> makeSextetTable()
+/** The alphabet of juce::MemoryBlock's own text form. */
+constexpr char sizedAlphabet[] =
+    ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+
+using SextetTable = std::array<int, 128>;
+
+constexpr SextetTable makeSextetTable(const char* letters)
 {
-    std::array<int, 128> table{};
+    SextetTable table{};
 
     for (auto& entry : table)
         entry = invalidSextet;
 
     for (int i = 0; i < 64; ++i)
-        table[(size_t)alphabet[i]] = i;
+        table[(size_t)letters[i]] = i;
 
     return table;
 }
 
-constexpr auto sextetTable = makeSextetTable();
+constexpr auto sextetTable = makeSextetTable(alphabet);
+constexpr auto sizedSextetTable = makeSextetTable(sizedAlphabet);
 
-int sextetOf(juce::juce_wchar c) noexcept
+int sextetOf(juce::juce_wchar c, const SextetTable& table = sextetTable) noexcept
 {
-    return c >= 0 && (size_t)c < sextetTable.size() ? sextetTable[(size_t)c] : invalidSextet;
+    return c >= 0 && (size_t)c < table.size() ? table[(size_t)c] : invalidSextet;
+}
+
+/** Reads the decimal size before the ".", refusing anything but digits and any value above
+    maxBytes; returns false when the size is not valid. */
+bool readSizePrefix(juce::String::CharPointerType& p, size_t maxBytes, size_t& size) noexcept
+{
+    size = 0;
+    int numDigits = 0;
+
+    for (; *p >= '0' && *p <= '9'; ++p, ++numDigits)
+    {
+        size = size * 10 + (size_t)(*p - '0');
+
+        if (size > maxBytes)
+            return false;
+    }
+
+    if (numDigits == 0 || *p != '.')
+        return false;
+
+    ++p;
+    return true;
 }
 } // namespace
 
@@ -102,5 +131,43 @@ juce::MemoryBlock base64Decode(const juce::String& text)
     juce::MemoryBlock block;
     base64DecodeInto(block, text);
     return block;
+}
+
+bool sizedBase64DecodeInto(juce::MemoryBlock& out, const juce::String& text, size_t maxBytes)
+{
+    out.reset();
+
+    auto p = text.getCharPointer();
+    size_t size = 0;
+
+    if (!readSizePrefix(p, maxBytes, size) || p.length() != (size * 8 + 5) / 6)
+        return false;
+
+    juce::MemoryBlock decoded(size);
+    auto* bytes = static_cast<juce::uint8*>(decoded.getData());
+    juce::uint32 bits = 0;
+    int numBits = 0;
+    size_t written = 0;
+
+    for (; !p.isEmpty(); ++p)
+    {
+        const auto sextet = sextetOf(*p, sizedSextetTable);
+
+        if (sextet == invalidSextet)
+            return false;
+
+        bits |= (juce::uint32)sextet << numBits;
+        numBits += 6;
+
+        if (numBits >= 8 && written < size)
+        {
+            bytes[written++] = (juce::uint8)bits;
+            bits >>= 8;
+            numBits -= 8;
+        }
+    }
+
+    out.swapWith(decoded);
+    return true;
 }
 } // namespace kp

@@ -110,3 +110,63 @@ TEST(Base64, DecodeIntoClearsTheOutputFirst)
     EXPECT_TRUE(kp::base64DecodeInto(out, ""));
     EXPECT_EQ(out.getSize(), 0u);
 }
+
+TEST(SizedBase64, ReadsWhatJuceMemoryBlocksWrite)
+{
+    juce::Random random(1109);
+
+    for (size_t size = 0; size <= 200; ++size)
+    {
+        juce::MemoryBlock data(size);
+        random.fillBitsRandomly(data.getData(), size);
+
+        juce::MemoryBlock decoded = bytesOf("left over");
+        ASSERT_TRUE(kp::sizedBase64DecodeInto(decoded, data.toBase64Encoding(), 200)) << size;
+        ASSERT_EQ(decoded, data) << size;
+    }
+}
+
+TEST(SizedBase64, SizesAndCharactersThatDoNotMatchAreRejected)
+{
+    const auto valid = bytesOf("state").toBase64Encoding(); // "5.xxxxxxx"
+
+    const juce::String invalidTexts[] = {
+        "-1.AAAA",                   // a negative size JUCE reads as SIZE_MAX
+        "18446744073709551616.AAAA", // past 64 bits
+        "4294967296." + juce::String::repeatedString("A", 20),
+        "6." + valid.fromFirstOccurrenceOf(".", false, false), // one byte more than written
+        "4." + valid.fromFirstOccurrenceOf(".", false, false), // one byte fewer
+        valid.dropLastCharacters(1),
+        valid + "A",
+        valid.replaceCharacter(valid.getLastCharacter(), '/'), // the standard alphabet's letter
+        valid.replaceCharacter(valid.getLastCharacter(), '='),
+        " " + valid,
+        "+5" + valid.fromFirstOccurrenceOf("5", false, false),
+        valid.replace(".", ","),
+        ".AAAA",
+        "5",
+        "",
+    };
+
+    for (const auto& text : invalidTexts)
+    {
+        SCOPED_TRACE(text.toRawUTF8());
+        juce::MemoryBlock out = bytesOf("left over");
+
+        EXPECT_FALSE(kp::sizedBase64DecodeInto(out, text, 1 << 20));
+        EXPECT_EQ(out.getSize(), 0u);
+    }
+}
+
+TEST(SizedBase64, TheSizeLimitHoldsBeforeAnythingIsDecoded)
+{
+    const auto encoded = juce::MemoryBlock(100, true).toBase64Encoding();
+    juce::MemoryBlock out;
+
+    EXPECT_TRUE(kp::sizedBase64DecodeInto(out, encoded, 100));
+    EXPECT_EQ(out.getSize(), 100u);
+    EXPECT_FALSE(kp::sizedBase64DecodeInto(out, encoded, 99));
+    EXPECT_FALSE(kp::sizedBase64DecodeInto(out, "1000000000000." + juce::String("AAAA"), 99));
+    EXPECT_TRUE(kp::sizedBase64DecodeInto(out, "0.", 0));
+    EXPECT_EQ(out.getSize(), 0u);
+}
