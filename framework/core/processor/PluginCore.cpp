@@ -11,6 +11,7 @@
 #include "framework/ui/editor/PluginEditorComponent.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace kp
 {
@@ -35,6 +36,25 @@ const juce::String hostStateName{"State loaded from host"};
     saved in the state. */
 constexpr int parameterChangedFlag = 0x1;
 constexpr int savedStateChangedFlag = 0x100;
+
+/** A tempo from outside: a plain decimal number above 0 (such as "97.5" or "1.2e2"), or the
+    default tempo for anything else, a missing or empty text included. */
+float readTempo(const juce::String& text)
+{
+    constexpr int maxLength = 32;
+
+    if (text.isEmpty() || text.length() > maxLength ||
+        !text.containsOnly("0123456789.eE+-") || !juce::CharacterFunctions::isDigit(text[0]))
+        return PluginCore::defaultBpm;
+
+    const auto utf8 = text.toStdString();
+    char* end = nullptr;
+    const auto bpm = (float)std::strtod(utf8.c_str(), &end);
+
+    return end == utf8.c_str() + utf8.size() && std::isfinite(bpm) && bpm > 0.0f
+               ? bpm
+               : PluginCore::defaultBpm;
+}
 } // namespace
 
 //==============================================================================
@@ -540,7 +560,9 @@ juce::Result PluginCore::setStateFromXml(const juce::XmlElement& xml, int mode)
         result = loadStateIntoNewSetup(xml, mode);
     }
 
-    applyLoadedAttributes(xml, mode);
+    // A state the setup refused changed nothing, so neither do its flags, source and tempo.
+    if (result.wasOk())
+        applyLoadedAttributes(xml, mode);
 
     stateLoaded(mode);
     listeners.call([this, mode](Listener& l) { l.stateLoaded(this, mode); });
@@ -601,6 +623,16 @@ float PluginCore::getTempoFor(const PluginSetup& setup) const noexcept
 
 void PluginCore::applyLoadedAttributes(const juce::XmlElement& xml, int mode)
 {
+    // The tempo comes first: the undo history reset below snapshots it.
+    if (mode == hostStateMode || mode == undoStateMode)
+    {
+        coreBpm = readTempo(xml.getStringAttribute(coreBpmAttribute));
+
+        const auto source = xml.getIntAttribute(bpmSourceAttribute, hostTempoSource);
+        setTempoSource(source == coreTempoSource || source == setupTempoSource ? source
+                                                                               : hostTempoSource);
+    }
+
     if (mode == undoStateMode)
     {
         setDirty(true, true);
@@ -618,17 +650,6 @@ void PluginCore::applyLoadedAttributes(const juce::XmlElement& xml, int mode)
         setup->setSourcePresetId(xml.getStringAttribute(
             sourcePresetIdAttribute, xml.getStringAttribute(legacyPresetIdAttribute)));
         resetUndoHistory(hostStateName);
-    }
-
-    if (mode == hostStateMode || mode == undoStateMode)
-    {
-        // A tempo from outside that is not a number must not reach an engine.
-        const auto bpm = (float)xml.getDoubleAttribute(coreBpmAttribute, (double)defaultBpm);
-        coreBpm = std::isfinite(bpm) ? bpm : defaultBpm;
-
-        const auto source = xml.getIntAttribute(bpmSourceAttribute, hostTempoSource);
-        setTempoSource(source == coreTempoSource || source == setupTempoSource ? source
-                                                                               : hostTempoSource);
     }
 }
 
@@ -675,8 +696,9 @@ bool PluginCore::savePreset(PresetManager& manager, int bankIndex, int presetInd
     juce::MemoryBlock content;
     getStateData(content, presetStateMode);
 
-    if (!manager.setPresetContent(bankIndex, presetIndex, content, true) ||
-        !manager.setPresetName(bankIndex, presetIndex, name, true))
+    // Content and name in one transaction: all or nothing.
+    if (!manager.setPreset(bankIndex, presetIndex, name,
+                           manager.getPresetFlag(bankIndex, presetIndex), &content, true, true))
         return false;
 
     markCleanAs(manager.getBankName(bankIndex), name,

@@ -2,6 +2,7 @@
 
 #include "framework/core/processor/UndoHistory.h"
 #include "framework/presets/PresetManager.h"
+#include "support/PresetFixtures.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -377,6 +378,68 @@ TEST_F(PluginCoreStateTest, RefusedStateReportsTheSetupsFailureAndKeepsTheValues
     EXPECT_EQ(listener.take(), "loading, loaded 1, loading done");
 }
 
+TEST_F(PluginCoreStateTest, RefusedHostAndUndoStatesLeaveFlagsSourceTempoAndHistory)
+{
+    core.setStateFromXml(*stateWith({{"core_bpm", "97.5"}, {"bpm_source", "1"}}),
+                         PluginCore::hostStateMode);
+    core.setSource("Bank A", "Warm", "42", false);
+    core.setDirty(false, false);
+    core.pushUndoPoint("Time");
+
+    for (const auto mode : {PluginCore::hostStateMode, PluginCore::undoStateMode})
+    {
+        auto refused = stateWith({{"setup_dirty", "1"},
+                                  {"source_bank_name", "Other"},
+                                  {"source_preset_name", "Other"},
+                                  {"source_preset_id", "7"},
+                                  {"core_bpm", "60"},
+                                  {"bpm_source", "2"}});
+        refused->setAttribute("version", 2);
+
+        EXPECT_TRUE(core.setStateFromXml(*refused, mode).failed()) << mode;
+        EXPECT_FALSE(core.isDirty()) << mode;
+        EXPECT_EQ(core.getSetup()->getSourceBankName(), "Bank A") << mode;
+        EXPECT_EQ(core.getSetup()->getSourcePresetName(), "Warm") << mode;
+        EXPECT_EQ(core.getCoreBpm(), 97.5f) << mode;
+        EXPECT_EQ(core.getTempoSource(), PluginCore::coreTempoSource) << mode;
+        EXPECT_EQ(undoNames(), "State loaded from host, Time") << mode;
+    }
+}
+
+TEST_F(PluginCoreStateTest, TempoIsReadStrictlyAndBeforeTheUndoHistoryIsReset)
+{
+    const struct
+    {
+        const char* text;
+        float bpm;
+    } table[] = {
+        {"97.5", 97.5f}, {"200", 200.0f}, {"1.2e2", 120.0f}, {"0.5", 0.5f},
+        {"abc", 120.0f}, {"-5", 120.0f},  {"0", 120.0f},     {"", 120.0f},
+        {"90abc", 120.0f}, {" 90", 120.0f}, {"90 ", 120.0f}, {"+90", 120.0f},
+        {"1e400", 120.0f}, {"1e39", 120.0f}, {"1e-300", 120.0f}, {"inf", 120.0f},
+        {"nan", 120.0f}, {"0x5A", 120.0f}, {"9.9.9", 120.0f}, {"1e", 120.0f},
+    };
+
+    for (const auto mode : {PluginCore::hostStateMode, PluginCore::undoStateMode})
+    {
+        for (const auto& row : table)
+        {
+            core.setStateFromXml(*stateWith({{"core_bpm", "33"}}), mode);
+            ASSERT_EQ(core.getCoreBpm(), 33.0f);
+
+            EXPECT_TRUE(core.setStateFromXml(*stateWith({{"core_bpm", row.text}}), mode).wasOk());
+            EXPECT_EQ(core.getCoreBpm(), row.bpm) << "\"" << row.text << "\" mode " << mode;
+        }
+    }
+
+    core.setStateFromXml(*stateWith({{"core_bpm", "97.5"}, {"bpm_source", "1"}}),
+                         PluginCore::hostStateMode);
+    const auto* snapshot = core.getUndoHistory().getSnapshot(0);
+    ASSERT_NE(snapshot, nullptr);
+    EXPECT_EQ(snapshot->getDoubleAttribute("core_bpm"), 97.5);
+    EXPECT_EQ(snapshot->getIntAttribute("bpm_source"), PluginCore::coreTempoSource);
+}
+
 TEST_F(PluginCoreStateTest, LoadThroughANewSetupStartsFromTheRunningStateAndHandsItOver)
 {
     core.setLoadsStateInPlace(false);
@@ -580,5 +643,23 @@ TEST_F(PluginCorePresetTest, FailedSaveReportsFailureAndKeepsTheDirtyFlag)
     EXPECT_EQ(core.getSetup()->getSourcePresetName(), "Warm");
     EXPECT_EQ(undoNames(), "Default state, Time");
     EXPECT_EQ(manager.getPresetName(0, 1), "Warm");
+}
+
+TEST_F(PluginCorePresetTest, SaveWhoseNameTheDatabaseRefusesKeepsTheOldContentToo)
+{
+    juce::MemoryBlock before;
+    ASSERT_TRUE(manager.getPresetContent(0, 1, before));
+    ASSERT_TRUE(zeltest::runSql(file, "CREATE TRIGGER refuse BEFORE UPDATE OF name ON presets "
+                                      "WHEN new.name = 'Refused' BEGIN SELECT RAISE(ABORT, "
+                                      "'refused'); END"));
+    setValue(timeAddress, 0.3f);
+
+    EXPECT_FALSE(core.savePreset(manager, 0, 1, "Refused"));
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE(manager.getPresetContent(0, 1, after));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(manager.getPresetName(0, 1), "Warm");
+    EXPECT_TRUE(core.isDirty());
 }
 } // namespace
