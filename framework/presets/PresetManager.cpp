@@ -413,8 +413,9 @@ bool PresetManager::commitEdit(const std::function<void()>& statements, bool rel
     if (!runEdit(statements))
         return false;
 
-    if (reload)
-        reloadCache();
+    // The edit is in the file, but a cache that could not be read back shows nothing of it.
+    if (reload && !reloadCache())
+        return false;
 
     if (notify)
         announce(messageId, change, numbers...);

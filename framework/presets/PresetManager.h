@@ -26,12 +26,15 @@ namespace kp
     message thread.
 
     Values reach SQL only as bound parameters. Edits are atomic: when a statement, BEGIN or
-    COMMIT fails, the transaction is rolled back, the cache reloaded and the edit returns false. */
+    COMMIT fails, the transaction is rolled back, the cache reloaded and the edit returns false.
+    A committed edit whose cache cannot be read back also returns false. */
 class PresetManager : public juce::ActionBroadcaster
 {
 public:
     /** Version code of this product version (1.0.8 = major x 65536 + minor x 256 + patch). */
     static constexpr int currentVersionCode = 65544;
+    /** How long a statement waits by default for a lock another connection holds on the file. */
+    static constexpr int defaultBusyTimeoutMs = 5000;
     /** Format version written into exchange elements; elements below 2 are accepted. */
     static constexpr int managerFormatVersion = 1;
     /** Highest slot index an imported bank may use; a bank above it is refused as a whole. */
@@ -238,6 +241,10 @@ public:
 
     /** Reads the whole cache from the file; false when it cannot be read. */
     bool reloadCache();
+
+    /** How long each statement waits for a lock that another connection (a second instance of
+        the program, a backup tool) holds on the file before it fails; from the next open. */
+    void setBusyTimeout(int milliseconds) noexcept { busyTimeoutMs = milliseconds; }
     /** Re-evaluates every bank's allow condition; true when any verdict changed. */
     bool updateBankAllowances(bool notify);
 
@@ -355,6 +362,7 @@ private:
     const juce::File databaseFile;
     sqlite3* connection = nullptr;
     bool writable = false;
+    int busyTimeoutMs = defaultBusyTimeoutMs;
     int cachedUserVersion = -1;
     std::map<juce::int64, BankEntry> bankMap;
     std::map<juce::int64, PresetEntry> presetMap;

@@ -58,6 +58,10 @@ bool PresetManager::openLocked(bool readWrite)
     if (connection == nullptr)
         return false;
 
+    // Another program reading the file holds its lock briefly; waiting for it keeps edits from
+    // failing.
+    sqlite3_busy_timeout(connection, busyTimeoutMs);
+
     cachedUserVersion = readUserVersion();
 
     if (cachedUserVersion < 0)

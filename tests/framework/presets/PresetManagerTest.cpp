@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -704,6 +705,9 @@ TEST_F(PresetManagerTest, FailedCommitRollsBackReloadsAndReportsFailure)
 TEST_F(PresetManagerTest, EditThatTheDatabaseRefusesChangesNothing)
 {
     auto manager = makeFilledManager();
+    // The lock below outlasts any wait; a short one keeps the test quick.
+    manager->setBusyTimeout(50);
+    ASSERT_TRUE(manager->open(true, false));
 
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open_v2(databaseFile().getFullPathName().toRawUTF8(), &other,
@@ -722,6 +726,46 @@ TEST_F(PresetManagerTest, EditThatTheDatabaseRefusesChangesNothing)
     ASSERT_TRUE(manager->insertBankData(-1, makeBankData("D", 3), false));
     EXPECT_EQ(querySql(databaseFile(), "SELECT COUNT(1) FROM banks"), "4");
     EXPECT_EQ(querySql(databaseFile(), "PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(PresetManagerTest, EditsWaitForALockAnotherProgramHoldsBriefly)
+{
+    auto manager = makeFilledManager();
+
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(databaseFile().getFullPathName().toRawUTF8(), &reader,
+                              SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    // A reader inside a transaction holds a shared lock, which keeps any COMMIT out.
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(1) FROM presets", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    std::thread release([reader]
+                        {
+                            juce::Thread::sleep(200);
+                            sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+                        });
+
+    EXPECT_TRUE(manager->setBankName(0, "A2", false));
+    release.join();
+    sqlite3_close_v2(reader);
+    EXPECT_EQ(manager->getBankName(0), "A2");
+}
+
+TEST_F(PresetManagerTest, ACommittedEditWhoseCacheCannotBeReadBackIsAFailure)
+{
+    // Renaming the preset "A 1" to "Broken" makes every later read of the bank list fail.
+    auto manager = makeFilledManagerChangedBy(
+        "CREATE TABLE control(value INTEGER); INSERT INTO control VALUES(0);"
+        "ALTER TABLE banks RENAME TO bank_rows;"
+        "CREATE VIEW banks AS SELECT * FROM bank_rows WHERE abs((SELECT value FROM control)) >= 0;"
+        "CREATE TRIGGER breaks AFTER UPDATE OF name ON presets WHEN new.name = 'Broken' "
+        "BEGIN UPDATE control SET value = -9223372036854775808; END");
+    ASSERT_EQ(manager->getNumBanks(), 3);
+
+    EXPECT_FALSE(manager->setPresetName(0, 1, "Broken", false));
+    EXPECT_EQ(querySql(databaseFile(), "SELECT name FROM presets WHERE name = 'Broken'"),
+              "Broken");
 }
 
 TEST_F(PresetManagerTest, ProcessKilledDuringALargeImportLeavesAConsistentDatabase)
