@@ -284,7 +284,9 @@ bool PluginCore::shouldConfirmLosingChanges()
     if (preferences == nullptr)
         return true;
 
-    return (bool)preferences->getValue(PreferencesSet::confirmLosingChangesId);
+    // A damaged or missing value keeps the question: only a real false switches it off.
+    const auto& value = preferences->getValue(PreferencesSet::confirmLosingChangesId);
+    return !(value.isBool() && !(bool)value);
 }
 
 bool PluginCore::handleMidiMessage(const juce::MidiMessage&)

@@ -279,7 +279,8 @@ public:
     bool hasEditor() const override { return true; }
 
     /** Whether losing unsaved changes needs a confirmation: the preference
-        "confirmLosingChanges", true without preferences. Message thread. */
+        "confirmLosingChanges"; true without preferences and for any value but false. Message
+        thread. */
     virtual bool shouldConfirmLosingChanges();
 
     /** Whether changes of non-preset parameters leave the dirty flag alone. */

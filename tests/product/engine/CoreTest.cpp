@@ -1,6 +1,7 @@
 #include "ProductTestSupport.h"
 
 #include "framework/core/processor/PluginAutomation.h"
+#include "framework/core/preferences/PreferencesSet.h"
 #include "framework/core/processor/PluginProcessorBehaviourTest.h"
 #include "framework/core/setup/PluginSetup.h"
 #include "framework/ui/editor/PluginEditorComponent.h"
@@ -213,5 +214,24 @@ TEST_F(CoreTest, PassesTheProcessorSelfTest)
     const auto* result = runner.getResult(0);
     EXPECT_EQ(result->failures, 0) << result->messages.joinIntoString("\n");
     EXPECT_GT(result->passes, 0);
+}
+
+TEST_F(CoreTest, OnlyARealFalseSwitchesTheUnsavedChangesQuestionOff)
+{
+    const struct
+    {
+        const char* stored; // the text in "preferences.xml"
+        bool confirms;
+    } table[] = {{"true", true}, {"false", false}, {"garbage", true}, {"", true},
+                 {"0", true},    {"\"false\"", true}, {"null", true}};
+
+    auto& preferences = *resources->getPreferencesSet();
+
+    for (const auto& row : table)
+    {
+        preferences.setValue(kp::PreferencesSet::confirmLosingChangesId,
+                             juce::JSON::fromString(row.stored), false, false);
+        EXPECT_EQ(core->shouldConfirmLosingChanges(), row.confirms) << row.stored;
+    }
 }
 } // namespace
