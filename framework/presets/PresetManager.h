@@ -193,6 +193,7 @@ public:
                              std::unique_ptr<ContentConverter>);
     void setAllowConditionEvaluator(std::unique_ptr<AllowConditionEvaluator>);
     void setContentSanitiser(std::unique_ptr<ContentSanitiser>);
+    ContentSanitiser* getContentSanitiser() const noexcept { return contentSanitiser.get(); }
 
     //==============================================================================
     // Queries: each returns the value in brackets when no connection is open.

@@ -1,7 +1,10 @@
 #include "framework/core/resources/PluginResources.h"
 
-#include "framework/core/util/CompareVersionStrings.h"
 #include "framework/core/resources/UserFolders.h"
+#include "framework/core/setup/Effect.h"
+#include "framework/core/setup/PluginCatalog.h"
+#include "framework/core/util/CompareVersionStrings.h"
+#include "framework/presets/ParameterRangeClamp.h"
 
 #include "generated/InstallationSettings.h"
 #include "generated/InterfaceArchiveDigest.h"
@@ -10,6 +13,40 @@ namespace kp
 {
 namespace
 {
+/** The plain ranges and defaults of every normalisable parameter of the catalog's effects,
+    probed at the ends of the normalised range on a copy of each effect (the parameters
+    convert through their effect). */
+std::unique_ptr<ParameterRangeClamp> createRangeClamp(const PluginCatalog* catalog)
+{
+    std::map<juce::String, ParameterRangeClamp::Range> ranges;
+
+    if (catalog != nullptr)
+    {
+        for (const auto& effectId : catalog->getEffectIds())
+        {
+            const std::unique_ptr<Effect> effect(catalog->createEffect(effectId));
+
+            for (int i = 0; effect != nullptr && i < effect->getNumParameters(); ++i)
+            {
+                auto* probe = effect->getParameter(i);
+
+                if (!probe->isNormalisable())
+                    continue;
+
+                probe->setNormalisedValue(0.0f);
+                const auto atZero = (double)probe->getValue();
+                probe->setNormalisedValue(1.0f);
+                const auto atOne = (double)probe->getValue();
+
+                ranges[probe->getId()] = {juce::jmin(atZero, atOne), juce::jmax(atZero, atOne),
+                                          (double)probe->getDefaultValue()};
+            }
+        }
+    }
+
+    return std::make_unique<ParameterRangeClamp>(std::move(ranges));
+}
+
 bool isMissingOrEmpty(const juce::File& file)
 {
     return !file.existsAsFile() || file.getSize() == 0;
@@ -253,6 +290,10 @@ void PluginResources::openPresetDatabases()
 
     if (!userPresetManager->open(true, true))
         userPresetManager->close(true);
+
+    // Imported presets reach the engine only with their values inside the catalog's ranges.
+    factoryPresetManager->setContentSanitiser(createRangeClamp(catalog.get()));
+    userPresetManager->setContentSanitiser(createRangeClamp(catalog.get()));
 }
 
 //==============================================================================

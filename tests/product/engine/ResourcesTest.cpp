@@ -3,12 +3,31 @@
 #include "product/editor/AppLookAndFeel.h"
 #include "product/editor/ZelsPopupMenuLookAndFeel.h"
 #include "product/engine/Catalog.h"
+#include "framework/core/setup/PluginSetup.h"
+#include "framework/presets/BinaryXml.h"
+#include "framework/presets/ParameterRangeClamp.h"
+#include "framework/presets/PresetXml.h"
 
 namespace
 {
 class ResourcesTest : public producttest::ProductTest
 {
 };
+
+/** The "parameter" element of a state whose name is id, found at any depth. */
+juce::XmlElement* findParameter(juce::XmlElement& state, const juce::String& id)
+{
+    for (auto* child : state.getChildIterator())
+    {
+        if (child->hasTagName("parameter") && child->getStringAttribute("name") == id)
+            return child;
+
+        if (auto* found = findParameter(*child, id))
+            return found;
+    }
+
+    return nullptr;
+}
 
 TEST_F(ResourcesTest, KeepsTheChosenFoldersWithTheProductsDatabaseSettings)
 {
@@ -110,5 +129,39 @@ TEST_F(ResourcesTest, ThreadsLaunchedByTheFamilyAreStoppedWithTheResources)
     resources.reset();
 
     EXPECT_TRUE(stopped);
+}
+
+TEST_F(ResourcesTest, ImportedPresetsHaveTheirValuesClampedToTheCatalogsRanges)
+{
+    ASSERT_TRUE(start());
+    ASSERT_NE(dynamic_cast<kp::ParameterRangeClamp*>(
+                  resources->getFactoryPresetManager()->getContentSanitiser()),
+              nullptr);
+
+    auto core = createCore();
+    ASSERT_NE(core, nullptr);
+    const std::unique_ptr<juce::XmlElement> state(
+        core->createStateXml(kp::PluginCore::presetStateMode));
+    auto* mix = findParameter(*state, "mix");
+    ASSERT_NE(mix, nullptr);
+    mix->setAttribute("user_value", 1.0e9);
+
+    auto& user = *resources->getUserPresetManager();
+    const kp::PresetManager::PresetData data{"Loud", 0, kp::BinaryXml::encode(*state),
+                                             "Zel MIRVANE"};
+    ASSERT_GT(user.getNumBanks(), 0);
+    ASSERT_TRUE(user.importPreset(true, 0, -1, kp::PresetXml::fromPresetData(data, false),
+                                  "Loud.cvp", false));
+
+    juce::MemoryBlock stored;
+    ASSERT_TRUE(user.getPresetContent(0, user.getNumPresets(0) - 1, stored));
+    const auto storedState = kp::BinaryXml::decode(stored);
+    ASSERT_NE(storedState, nullptr);
+
+    core->setParameterNormalisedValue(kp::ParameterAddress("mix"), 1.0f, false, nullptr);
+    const auto maximum = core->getSetup()->findParameter(kp::ParameterAddress("mix"))->getValue();
+    ASSERT_NE(findParameter(*storedState, "mix"), nullptr);
+    EXPECT_EQ(findParameter(*storedState, "mix")->getDoubleAttribute("user_value"),
+              (double)maximum);
 }
 } // namespace
