@@ -23,3 +23,19 @@ if(ZEL_CCACHE)
     set(CMAKE_C_COMPILER_LAUNCHER ${ZEL_CCACHE})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${ZEL_CCACHE})
 endif()
+
+# The maker's web service: the host the new-version query asks over https, and the web site
+# named in the "No connection" message. Reserved example names by default, so a build that
+# is not configured for a real service asks nowhere and stays silently offline.
+set(ZEL_WEB_SERVICE_HOST "service.calvenor.example" CACHE STRING "Host of the maker's web service")
+set(ZEL_WEB_SITE_DOMAIN "calvenor.example" CACHE STRING "Web-site domain named in network messages")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/include/generated/WebServiceSettings.h @ONLY CONTENT
+"#pragma once
+
+// Generated from the CMake settings ZEL_WEB_SERVICE_HOST and ZEL_WEB_SITE_DOMAIN.
+namespace generated::webservice
+{
+inline constexpr const char* host = \"@ZEL_WEB_SERVICE_HOST@\";
+inline constexpr const char* siteDomain = \"@ZEL_WEB_SITE_DOMAIN@\";
+}
+")
