@@ -76,9 +76,8 @@ void MixAutomation::updateFromParameter()
 
 void MixAutomation::applyValueToCore(bool)
 {
-    getCore().setParameterNormalisedValue(address, getValue(),
-                                          juce::MessageManager::existsAndIsCurrentThread(),
-                                          nullptr);
+    getCore().setParameterNormalisedValue(
+        address, getValue(), juce::MessageManager::existsAndIsCurrentThread(), nullptr);
 }
 
 CarerTestCore::CarerTestCore(bool undoPointOnGestureEnd)

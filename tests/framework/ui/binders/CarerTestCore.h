@@ -27,7 +27,10 @@ public:
 
     Parameter* clone() const override { return new UnitFloatParameter(*this); }
     bool isNormalisable() const override { return true; }
-    bool setNormalisedValue(float value) override { return setValue(juce::jlimit(0.0f, 1.0f, value)); }
+    bool setNormalisedValue(float value) override
+    {
+        return setValue(juce::jlimit(0.0f, 1.0f, value));
+    }
     float getNormalisedValue() const override { return getValue(); }
     float getDefaultNormalisedValue() const override { return getDefaultValue(); }
 

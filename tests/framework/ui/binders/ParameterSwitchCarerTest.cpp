@@ -19,8 +19,10 @@ TEST_F(ParameterSwitchCarerTest, AClickSetsTheParameterInsideAGestureAndMakesOne
         bool inverted;
         const char* snapshotName;
     };
-    const Case cases[] = {{"power", false, "Power"}, {"power", true, "Power"},
-                          {"pair", false, "Pair"}, {"pair", true, "Pair"}};
+    const Case cases[] = {{"power", false, "Power"},
+                          {"power", true, "Power"},
+                          {"pair", false, "Pair"},
+                          {"pair", true, "Pair"}};
 
     for (const auto& c : cases)
     {
@@ -31,7 +33,8 @@ TEST_F(ParameterSwitchCarerTest, AClickSetsTheParameterInsideAGestureAndMakesOne
         kp::ParameterSwitchCarer carer(*core, kp::ParameterAddress(c.id), button);
         carer.setInverted(c.inverted);
         carer.refresh();
-        EXPECT_EQ(button.getToggleState(), c.inverted) << "off shows " << (c.inverted ? "on" : "off");
+        EXPECT_EQ(button.getToggleState(), c.inverted)
+            << "off shows " << (c.inverted ? "on" : "off");
         log.take();
 
         mouse->click(button);
@@ -48,7 +51,8 @@ TEST_F(ParameterSwitchCarerTest, ItFollowsEveryChangeOfItsParameterAndNothingEls
 {
     kp::ParameterSwitchCarer carer(*core, kp::ParameterAddress("power"), button);
     carer.refresh();
-    std::unique_ptr<juce::XmlElement> offState(core->createStateXml(kp::PluginCore::presetStateMode));
+    std::unique_ptr<juce::XmlElement> offState(
+        core->createStateXml(kp::PluginCore::presetStateMode));
 
     core->setParameterBoolValue(kp::ParameterAddress("power"), true, true, nullptr);
     EXPECT_TRUE(button.getToggleState());

@@ -59,8 +59,8 @@ TEST_F(ParameterValueMenuCarerTest, OnlyAChoiceThatChangesTheValueMakesAnUndoPoi
 
 TEST_F(ParameterValueMenuCarerTest, AMenuThatClosesAfterItsCarerIsGoneDoesNothing)
 {
-    auto carer = std::make_unique<kp::ParameterValueMenuCarer>(*core, kp::ParameterAddress("mode"),
-                                                                button);
+    auto carer =
+        std::make_unique<kp::ParameterValueMenuCarer>(*core, kp::ParameterAddress("mode"), button);
     carer->buttonClicked(&button);
     log.take();
 

@@ -13,7 +13,8 @@ TEST_F(UndoRedoButtonCarerTest, UndoAndRedoButtonsFollowAndStepThroughTheHistory
     show(power);
     kp::UndoRedoButtonCarer undo(*core, undoButton, false), redo(*core, redoButton, true);
     kp::ParameterSwitchCarer powerCarer(*core, kp::ParameterAddress("power"), power);
-    for (kp::PluginWidgetCarer* carer : std::initializer_list<kp::PluginWidgetCarer*>{&undo, &redo, &powerCarer})
+    for (kp::PluginWidgetCarer* carer :
+         std::initializer_list<kp::PluginWidgetCarer*>{&undo, &redo, &powerCarer})
         carer->refresh();
 
     EXPECT_FALSE(undoButton.isEnabled()) << "one snapshot at start-up";
