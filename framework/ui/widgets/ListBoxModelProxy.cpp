@@ -1,0 +1,126 @@
+#include "framework/ui/widgets/ListBoxModelProxy.h"
+
+namespace kp
+{
+ListBoxModelProxy::~ListBoxModelProxy()
+{
+    stopTimer();
+}
+
+void ListBoxModelProxy::forgetLastClick()
+{
+    stopTimer();
+    lastClickedRow = -1;
+}
+
+void ListBoxModelProxy::setActive(bool shouldBeActive)
+{
+    if (shouldBeActive != active)
+        forgetLastClick();
+
+    active = shouldBeActive;
+}
+
+int ListBoxModelProxy::getNumRows()
+{
+    return delegate != nullptr ? delegate->getNumRows(this) : 0;
+}
+
+void ListBoxModelProxy::paintListBoxItem(int row, juce::Graphics& g, int width, int height,
+                                         bool rowIsSelected)
+{
+    if (delegate != nullptr && juce::isPositiveAndBelow(row, getNumRows()))
+        delegate->paintListBoxItem(this, row, g, width, height, rowIsSelected);
+}
+
+void ListBoxModelProxy::listBoxItemClicked(int row, const juce::MouseEvent& e)
+{
+    if (!active || delegate == nullptr)
+        return;
+
+    delegate->listBoxItemClicked(this, row, e);
+
+    if (!e.mods.isLeftButtonDown())
+    {
+        lastClickedRow = -1;
+        return;
+    }
+
+    if (row == lastClickedRow)
+        startTimer(juce::MouseEvent::getDoubleClickTimeout() + clickedAgainExtraMs);
+
+    lastClickedRow = row;
+}
+
+void ListBoxModelProxy::listBoxItemDoubleClicked(int row, const juce::MouseEvent& e)
+{
+    stopTimer();
+    lastClickedRow = row;
+
+    if (active && delegate != nullptr)
+        delegate->listBoxItemDoubleClicked(this, row, e);
+}
+
+void ListBoxModelProxy::backgroundClicked(const juce::MouseEvent& e)
+{
+    forgetLastClick();
+
+    if (active && delegate != nullptr)
+        delegate->backgroundClicked(this, e);
+}
+
+void ListBoxModelProxy::selectedRowsChanged(int lastRowSelected)
+{
+    forgetLastClick();
+
+    if (active && delegate != nullptr)
+        delegate->selectedRowsChanged(this, lastRowSelected);
+}
+
+void ListBoxModelProxy::deleteKeyPressed(int lastRowSelected)
+{
+    forgetLastClick();
+
+    if (active && delegate != nullptr)
+        delegate->deleteKeyPressed(this, lastRowSelected);
+}
+
+void ListBoxModelProxy::returnKeyPressed(int lastRowSelected)
+{
+    forgetLastClick();
+
+    if (active && delegate != nullptr)
+        delegate->returnKeyPressed(this, lastRowSelected);
+}
+
+void ListBoxModelProxy::listWasScrolled()
+{
+    forgetLastClick();
+}
+
+juce::var ListBoxModelProxy::getDragSourceDescription(const juce::SparseSet<int>& rowsToDescribe)
+{
+    forgetLastClick();
+
+    if (active && delegate != nullptr)
+        return delegate->getDragSourceDescription(this, rowsToDescribe);
+
+    return {};
+}
+
+juce::String ListBoxModelProxy::getTooltipForRow(int row)
+{
+    if (active && delegate != nullptr)
+        return delegate->getTooltipForRow(this, row);
+
+    return {};
+}
+
+void ListBoxModelProxy::timerCallback()
+{
+    stopTimer();
+
+    if (active && delegate != nullptr && juce::isPositiveAndBelow(lastClickedRow, getNumRows()))
+        delegate->listBoxItemClickedAgain(this, lastClickedRow);
+}
+} // namespace kp
