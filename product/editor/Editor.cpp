@@ -1,8 +1,11 @@
 #include "product/editor/Editor.h"
 
+#include "framework/core/resources/PluginResources.h"
+#include "product/editor/assets/AssetManifest.h"
+
 bool Editor::checkAssets()
 {
-    // The sprite archives and their manifest are not part of this installation yet, so no
-    // archive can pass the check.
-    return false;
+    const auto* resources = kp::PluginResources::getInstance();
+    return resources != nullptr &&
+           assets::checkArchives(resources->getSystemDataFolder().getChildFile("assets_box"));
 }

@@ -5,8 +5,8 @@
 class Editor
 {
 public:
-    /** True when every sprite archive of the product editor is installed intact. This build
-        installs none, so the check always fails. Message thread. */
+    /** True when every sprite archive of the product editor is installed intact. Message
+        thread. */
     static bool checkAssets();
 
 private:

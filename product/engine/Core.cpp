@@ -45,11 +45,11 @@ Core::Core() : ZelsCore(createSettings(), false)
 
 juce::Component* Core::createEditorContent()
 {
-    // The product editor is installed together with its sprite archives. Until then the check
-    // finds none and the label stands in for the editor, as for a damaged installation.
-    const auto assetsInstalled = Editor::checkAssets();
-    jassertquiet(!assetsInstalled);
-    return createErrorLabel(graphicResourcesErrorText);
+    if (!Editor::checkAssets())
+        return createErrorLabel(graphicResourcesErrorText);
+
+    // The panel over the sprite archives comes later; until then the framework's placeholder.
+    return ZelsCore::createEditorContent();
 }
 
 bool Core::isBusesLayoutSupported(const BusesLayout& layout) const

@@ -188,6 +188,16 @@ TEST_F(CoreTest, WithoutSpriteArchivesTheEditorShowsTheReinstallMessage)
                                 "re-install\nZel MIRVANE ver. 1.0.8");
 }
 
+TEST_F(CoreTest, WithItsSpriteArchivesInstalledTheEditorIsBuilt)
+{
+    const juce::File built(generated::installationBuild::assetsBox);
+    ASSERT_TRUE(built.copyDirectoryTo(installation.getSystemFolder().getChildFile("assets_box")));
+
+    const std::unique_ptr<juce::Component> content(core->createEditorContent());
+    ASSERT_NE(content, nullptr);
+    EXPECT_NE(content->getName(), "error message");
+}
+
 TEST_F(CoreTest, TheEditorIsTheShellAroundTheContentAtItsSize)
 {
     ASSERT_TRUE(core->hasEditor());
