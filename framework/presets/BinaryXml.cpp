@@ -39,7 +39,7 @@ std::unique_ptr<juce::XmlElement> BinaryXml::decode(const juce::MemoryBlock& byt
     if (available == 0)
         return {};
 
-    juce::Result result = juce::Result::ok();
-    return XmlTextGuard::parse(juce::String::fromUTF8(data + headerBytes, (int)available), result);
+    auto result = juce::Result::ok();
+    return XmlTextGuard::parse(data + headerBytes, available, result);
 }
 } // namespace kp

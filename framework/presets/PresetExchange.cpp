@@ -5,8 +5,22 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstring>
+
 namespace kp
 {
+namespace
+{
+bool isBlank(const char* text, size_t numBytes)
+{
+    for (size_t i = 0; i < numBytes; ++i)
+        if (!juce::CharacterFunctions::isWhitespace((juce::juce_wchar)(unsigned char)text[i]))
+            return false;
+
+    return true;
+}
+} // namespace
+
 juce::String PresetExchange::toText(const juce::XmlElement& element)
 {
     return element.toString();
@@ -15,19 +29,25 @@ juce::String PresetExchange::toText(const juce::XmlElement& element)
 juce::Result PresetExchange::parseText(const juce::String& text,
                                        std::unique_ptr<juce::XmlElement>& element)
 {
+    const auto* utf8 = text.toRawUTF8();
+    return parseBytes(utf8, std::strlen(utf8), element);
+}
+
+juce::Result PresetExchange::parseBytes(const void* utf8, size_t numBytes,
+                                        std::unique_ptr<juce::XmlElement>& element)
+{
     element.reset();
 
-    if (text.trim().isEmpty())
-        return juce::Result::fail("The text is empty");
-
-    if ((juce::int64)text.getNumBytesAsUTF8() > maxDocumentBytes)
+    if ((juce::int64)numBytes > maxDocumentBytes)
         return juce::Result::fail("The text is too large");
 
     auto result = juce::Result::ok();
-    auto parsed = XmlTextGuard::parse(text, result);
+    auto parsed = XmlTextGuard::parse(utf8, numBytes, result);
 
     if (parsed == nullptr)
-        return result;
+        return isBlank(static_cast<const char*>(utf8), numBytes)
+                   ? juce::Result::fail("The text is empty")
+                   : result;
 
     if (parsed->getTagName().equalsIgnoreCase(PresetXml::bankTag))
         result = PresetXml::checkBankSlotIndices(*parsed);
@@ -80,7 +100,9 @@ juce::Result PresetExchange::readFile(const juce::File& file,
     if (in.failedToOpen())
         return juce::Result::fail("The file " + file.getFullPathName() + " cannot be read");
 
-    const auto result = parseText(in.readEntireStreamAsString(), element);
+    juce::MemoryBlock bytes;
+    in.readIntoMemoryBlock(bytes);
+    const auto result = parseBytes(bytes.getData(), bytes.getSize(), element);
 
     if (result.failed())
         return juce::Result::fail(file.getFileName() + ": " + result.getErrorMessage());

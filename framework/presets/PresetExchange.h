@@ -25,6 +25,10 @@ public:
     static juce::Result parseText(const juce::String& text,
                                   std::unique_ptr<juce::XmlElement>& element);
 
+    /** parseText() of UTF-8 bytes, checked before any JUCE text class sees them. */
+    static juce::Result parseBytes(const void* utf8, size_t numBytes,
+                                   std::unique_ptr<juce::XmlElement>& element);
+
     /** Writes the document; on failure the file's old content survives. */
     static juce::Result writeFile(const juce::XmlElement&, const juce::File& file);
     static juce::Result readFile(const juce::File& file,

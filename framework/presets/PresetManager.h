@@ -299,6 +299,8 @@ private:
     bool isFixedSlotMode() const noexcept { return presetsPerBank > 0; }
     bool canEdit() const;
     bool openLocked(bool readWrite);
+    /** PRAGMA quick_check: false for a damaged file, which then takes the damaged-file road. */
+    bool passesQuickCheck();
     bool repairFixedSlots();
     void closeConnection();
     /** Runs row statements in one transaction; on any failure rolls back, reloads the cache

@@ -64,7 +64,7 @@ bool PresetManager::openLocked(bool readWrite)
 
     cachedUserVersion = readUserVersion();
 
-    if (cachedUserVersion < 0)
+    if (cachedUserVersion < 0 || !passesQuickCheck())
         return false;
 
     if (readWrite)
@@ -96,18 +96,30 @@ bool PresetManager::openLocked(bool readWrite)
     return reloadCache();
 }
 
+bool PresetManager::passesQuickCheck()
+{
+    // A damaged b-tree can make a scan return the same rows forever; refuse it first.
+    SqlStatement check(connection, "PRAGMA quick_check(1)");
+    return check.next() && check.getText(0) == "ok";
+}
+
 bool PresetManager::repairFixedSlots()
 {
-    SqlStatement banks(connection, "SELECT bankid FROM banks");
+    juce::Array<juce::int64> bankIds;
+    {
+        SqlStatement banks(connection, "SELECT bankid FROM banks");
 
-    if (!banks.isValid())
-        return false;
+        while (banks.next())
+            bankIds.add(banks.getInt64(0));
+
+        if (!banks.succeeded())
+            return false;
+    }
 
     juce::Array<juce::int64> badRows;
 
-    while (banks.next())
+    for (const auto bankId : bankIds)
     {
-        const auto bankId = banks.getInt64(0);
         SqlStatement presets(
             connection, "SELECT presetid, presetindex, contentid FROM presets WHERE bankid = ?1");
 

@@ -1,5 +1,6 @@
 #include "framework/presets/PresetXml.h"
 
+#include "framework/core/util/Base64.h"
 #include "framework/presets/BinaryXml.h"
 
 namespace kp
@@ -126,13 +127,17 @@ std::optional<int> PresetXml::readSlotIndex(const juce::XmlElement& presetElemen
 
 juce::String PresetXml::encodeContent(const juce::MemoryBlock& bytes)
 {
-    return juce::Base64::toBase64(bytes.getData(), bytes.getSize());
+    return base64Encode(bytes);
 }
 
 bool PresetXml::decodeContent(const juce::String& text, juce::MemoryBlock& out)
 {
     out.reset();
-    juce::MemoryOutputStream stream(out, false);
-    return juce::Base64::convertFromBase64(stream, text);
+    const auto padding = text.fromFirstOccurrenceOf("=", true, false);
+
+    if (text.length() % 4 != 0 || !padding.containsOnly("=") || padding.length() > 2)
+        return false;
+
+    return base64DecodeInto(out, text);
 }
 } // namespace kp

@@ -1,5 +1,7 @@
 #include "framework/presets/SqlStatement.h"
 
+#include "framework/core/util/Utf8Text.h"
+
 #include <sqlite3.h>
 
 static_assert(SQLITE_DONE == 101, "SqlStatement::doneResult must match SQLITE_DONE");
@@ -90,7 +92,10 @@ juce::String SqlStatement::getText(int column) const
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     const auto numBytes = sqlite3_column_bytes(statement, column);
-    return text != nullptr ? juce::String::fromUTF8(text, numBytes) : juce::String();
+    // A damaged or hostile file may hold any bytes; JUCE's decoder reads past malformed ones.
+    return text != nullptr && isValidUtf8Text(text, (size_t)numBytes)
+               ? juce::String::fromUTF8(text, numBytes)
+               : juce::String();
 }
 
 void SqlStatement::copyBlob(int column, juce::MemoryBlock& out) const

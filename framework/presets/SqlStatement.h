@@ -39,6 +39,7 @@ public:
     juce::int64 getInt64(int column) const;
     int getInt(int column) const;
     bool isNull(int column) const;
+    /** The column as text; empty when null or not valid UTF-8. */
     juce::String getText(int column) const;
     void copyBlob(int column, juce::MemoryBlock& out) const;
 

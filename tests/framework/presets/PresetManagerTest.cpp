@@ -1,6 +1,9 @@
 #include "framework/presets/PresetManager.h"
 
+#include "framework/presets/BinaryXml.h"
+
 #include "support/PresetFixtures.h"
+#include "support/RegressionInputs.h"
 #include "support/TemporaryFolder.h"
 #include "support/UnprivilegedChild.h"
 
@@ -197,9 +200,9 @@ TEST_P(DamagedDatabaseTest, DoesNotOpenSendsNothingAndLeavesTheFileAsItWas)
     juce::MemoryBlock before;
     databaseFile().loadFileAsData(before);
 
-    for (const auto readWrite : {true, false})
+    for (const auto [readWrite, presetsPerBank] : {std::pair{true, 0}, {false, 0}, {true, 128}})
     {
-        auto manager = makeManager();
+        auto manager = makeManager(presetsPerBank);
         zeltest::ActionMessageRecorder messages(*manager);
         zeltest::ListenerRecorder listener;
         manager->addListener(&listener);
@@ -244,7 +247,20 @@ INSTANTIATE_TEST_SUITE_P(
                         [](const juce::File& f) { runSql(f, "PRAGMA user_version = -1"); }},
         DamagedFileCase{
             "NoTables", [](const juce::File& f)
-            { runSql(f, "DROP TABLE presets; DROP TABLE presetcontents; DROP TABLE banks"); }}),
+            { runSql(f, "DROP TABLE presets; DROP TABLE presetcontents; DROP TABLE banks"); }},
+        DamagedFileCase{"DamagedTree",
+                        [](const juce::File& f)
+                        {
+                            // Its fixed-slot repair once never ended.
+                            zeltest::getRegressionInput("preset_db-fixed-slot-repair-endless.db")
+                                .copyFileTo(f);
+                        }},
+        DamagedFileCase{"DamagedTreeWithoutContents",
+                        [](const juce::File& f)
+                        {
+                            zeltest::getRegressionInput("preset_db-fixed-slot-repair-endless-2.db")
+                                .copyFileTo(f);
+                        }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PresetManagerTest, ReadOnlyFileOpensOnlyForReading)
@@ -856,5 +872,27 @@ TEST_F(PresetManagerTest, FixedSlotOpenRepairsBadRowsOnlyWhenWritable)
         querySql(databaseFile(), "SELECT presetindex, name FROM presets ORDER BY presetindex"),
         "0|first\n1|\n2|\n3|");
     EXPECT_EQ(manager->getNumPresets(0), 4);
+}
+} // namespace
+
+namespace
+{
+TEST_F(PresetManagerTest, HostileBytesInAFileAreNotTrusted)
+{
+    // Names and stored states with malformed UTF-8 were read past their ends.
+    const auto sql = zeltest::loadRegressionInput("preset_sql-content-invalid-utf8-overread.sql");
+    ASSERT_TRUE(runSql(databaseFile(), juce::String::createStringFromData(sql.getData(), (int)sql.getSize())));
+    ASSERT_TRUE(runSql(databaseFile(), "UPDATE banks SET name = CAST(x'4f6ef0' AS TEXT) WHERE bankid = 0"));
+
+    auto manager = makeManager();
+    ASSERT_TRUE(manager->open(false, false));
+    ASSERT_EQ(manager->getNumBanks(), 2);
+    EXPECT_EQ(manager->getBankName(0), "");
+    EXPECT_EQ(manager->getBankName(1), "Two");
+
+    juce::MemoryBlock content;
+    ASSERT_TRUE(manager->getPresetContent(1, 0, content));
+    EXPECT_GT(content.getSize(), 0u);
+    EXPECT_EQ(kp::BinaryXml::decode(content), nullptr);
 }
 } // namespace
