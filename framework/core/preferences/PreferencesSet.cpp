@@ -1,5 +1,8 @@
 #include "framework/core/preferences/PreferencesSet.h"
 
+#include "framework/core/preferences/CheckedPropertiesFile.h"
+#include "framework/core/util/NumberText.h"
+
 namespace kp
 {
 namespace
@@ -63,13 +66,14 @@ bool PreferencesSet::setValue(int id, const juce::var& value, bool saveNow, bool
 void PreferencesSet::setFile(const juce::File* newFile)
 {
     file.reset();
+    fileResult = juce::Result::ok();
 
     if (newFile != nullptr)
     {
         juce::PropertiesFile::Options options;
         options.storageFormat = juce::PropertiesFile::storeAsXML;
         options.millisecondsBeforeSaving = -1;
-        file = std::make_unique<juce::PropertiesFile>(*newFile, options);
+        file = openCheckedPropertiesFile(*newFile, options, fileResult);
     }
 }
 
@@ -78,18 +82,35 @@ juce::Result PreferencesSet::load()
     if (file == nullptr)
         return juce::Result::ok();
 
+    if (fileResult.failed())
+        return fileResult;
+
     if (!file->isValidFile())
         return juce::Result::fail("The preferences file is damaged: " +
                                   file->getFile().getFullPathName());
+
+    juce::StringArray refused;
 
     // JSON::fromString rather than JSON::parse, which takes only objects and arrays.
     for (const auto& [id, key] : keys)
     {
         const auto found = values.find(id);
 
-        if (found != values.end() && file->containsKey(key))
-            found->second = juce::JSON::fromString(file->getValue(key));
+        if (found == values.end() || !file->containsKey(key))
+            continue;
+
+        const auto text = file->getValue(key);
+
+        if (NumberText::areJsonNumbersInRange(text))
+            found->second = juce::JSON::fromString(text);
+        else
+            refused.add(key);
     }
+
+    if (!refused.isEmpty())
+        return juce::Result::fail("Preferences holding a number out of range keep their "
+                                  "defaults: " +
+                                  refused.joinIntoString(", "));
 
     return juce::Result::ok();
 }

@@ -67,13 +67,16 @@ public:
     bool setValue(int id, const juce::var& value, bool saveNow, bool notify);
 
     /** Saves what the current file still has pending and drops it; then, unless the argument is
-        null, attaches a new properties file on the given file (nothing is read yet). */
+        null, attaches a new properties file on the given file (nothing is read yet). A file
+        whose text the XML guard refuses is moved aside first (see openCheckedPropertiesFile). */
     void setFile(const juce::File* file);
 
     /** Replaces the value of every registered key that the file holds with the parsed JSON
         text (a text that is not JSON gives a void value). Listeners are not told. Fails when
-        the file exists but cannot be read as a properties file; the values are then left as
-        they are. Without a file there is nothing to do. */
+        the file exists but cannot be read as a properties file, or was moved aside; the values
+        are then left as they are. A value holding a number that JUCE's JSON reader would
+        overflow keeps its default, and the failure names it. Without a file there is nothing
+        to do. */
     juce::Result load();
 
     /** Writes every registered value into the file, which is written when anything changed.
@@ -91,6 +94,7 @@ private:
     std::map<int, juce::var> values;
     juce::ListenerList<Listener> listeners;
     std::unique_ptr<juce::PropertiesFile> file;
+    juce::Result fileResult = juce::Result::ok();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PreferencesSet)
 };

@@ -1,10 +1,12 @@
 #include "framework/core/resources/PluginResources.h"
 
+#include "framework/core/preferences/CheckedPropertiesFile.h"
 #include "framework/core/resources/UserFolders.h"
 #include "framework/core/setup/Effect.h"
 #include "framework/core/setup/PluginCatalog.h"
 #include "framework/core/util/CompareVersionStrings.h"
 #include "framework/presets/ParameterRangeClamp.h"
+#include "framework/presets/XmlTextGuard.h"
 
 #include "generated/InstallationSettings.h"
 #include "generated/InterfaceArchiveDigest.h"
@@ -211,8 +213,14 @@ bool PluginResources::checkInstallation()
     const auto infoFile = getSystemDataFolder().getChildFile(installationInfoFileName);
     std::unique_ptr<juce::XmlElement> info;
 
-    if (infoFile.existsAsFile())
-        info = juce::XmlDocument::parse(infoFile);
+    juce::MemoryBlock infoBytes;
+
+    if (infoFile.existsAsFile() && infoFile.getSize() <= maxSettingsFileBytes &&
+        infoFile.loadFileAsData(infoBytes))
+    {
+        auto result = juce::Result::ok();
+        info = XmlTextGuard::parse(infoBytes.getData(), infoBytes.getSize(), result);
+    }
 
     if (info == nullptr)
     {

@@ -1,10 +1,12 @@
 #include "PluginStandaloneWindow.h"
 
+#include "framework/core/preferences/CheckedPropertiesFile.h"
 #include "framework/core/processor/PluginFactory.h"
 #include "framework/core/resources/PluginResources.h"
 #include "framework/core/standalone/SavedProcessorState.h"
 #include "framework/core/standalone/SmartAudioDeviceSelector.h"
 #include "framework/core/standalone/StandaloneWindowPlacement.h"
+#include "framework/presets/XmlTextGuard.h"
 
 namespace kp
 {
@@ -22,8 +24,14 @@ std::unique_ptr<juce::PropertiesFile> openSettings()
     juce::PropertiesFile::Options options;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.millisecondsBeforeSaving = -1; // written when the window goes
-    return std::make_unique<juce::PropertiesFile>(PluginStandaloneWindow::getSettingsFile(),
-                                                  options);
+    auto result = juce::Result::ok();
+    auto settings =
+        openCheckedPropertiesFile(PluginStandaloneWindow::getSettingsFile(), options, result);
+
+    if (result.failed())
+        juce::Logger::writeToLog(result.getErrorMessage());
+
+    return settings;
 }
 
 std::unique_ptr<juce::AudioProcessor> createStandaloneProcessor()
@@ -74,7 +82,8 @@ PluginStandaloneWindow::PluginStandaloneWindow(const juce::String& title, juce::
     deviceManager->addMidiInputDeviceCallback({}, &player);
     player.setProcessor(processor.get());
 
-    const auto savedSetup = juce::parseXML(settings->getValue(audioSetupKey));
+    auto setupResult = juce::Result::ok();
+    const auto savedSetup = XmlTextGuard::parse(settings->getValue(audioSetupKey), setupResult);
     deviceManager->initialise(processor->getMainBusNumInputChannels(),
                               processor->getMainBusNumOutputChannels(), savedSetup.get(), true);
 

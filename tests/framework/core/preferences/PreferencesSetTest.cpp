@@ -1,6 +1,7 @@
 #include "framework/core/preferences/PreferencesSet.h"
 
 #include "support/MessageLoop.h"
+#include "support/RegressionInputs.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -276,4 +277,53 @@ TEST_F(PreferencesSetTest, AfterSetFileWithNullNothingIsWritten)
     set.reset();
 
     EXPECT_FALSE(readFile().contains("val=\"11\""));
+}
+
+TEST_F(PreferencesSetTest, NumbersOutOfRangeKeepTheirDefaults)
+{
+    // JUCE's JSON reader overflowed on these.
+    file.replaceWithText(
+        "<?xml version=\"1.0\"?>\n<PROPERTIES>\n"
+        "  <VALUE name=\"wheelsAnimationMode\" val=\"[1, 99999999999999999999]\"/>\n"
+        "  <VALUE name=\"meterDecay\" val=\"-99999999999999999999.5\"/>\n"
+        "  <VALUE name=\"lastDialogDirectory\" val=\"&quot;/12345678901234567890e123456&quot;\"/>\n"
+        "</PROPERTIES>\n");
+    auto set = makeSet();
+
+    const auto result = set->load();
+
+    EXPECT_TRUE(result.failed());
+    EXPECT_TRUE(result.getErrorMessage().contains("wheelsAnimationMode, meterDecay"))
+        << result.getErrorMessage();
+    EXPECT_TRUE(set->getValue(intId).equalsWithSameType(1));
+    EXPECT_DOUBLE_EQ((double)set->getValue(doubleId), 0.5);
+    EXPECT_EQ(set->getValue(textId).toString(), "/12345678901234567890e123456");
+
+    file.deleteFile();
+    zeltest::getRegressionInput("user_files-json-number-signed-overflow.xml").copyFileTo(file);
+    makeSet()->load(); // refused or read, but within range
+}
+
+TEST_F(PreferencesSetTest, FileTheXmlGuardRefusesIsKeptAsideAndTheDefaultsUsed)
+{
+    // 200,000 nested elements overflowed the stack of JUCE's reader at start-up.
+    const auto deep = "<PROPERTIES>" + juce::String::repeatedString("<a>", 200000);
+
+    for (const auto& contents :
+         {deep,
+          zeltest::loadRegressionInput("singleline-writer-null-newline.settings.xml").toString()})
+    {
+        folder.getFolder().deleteRecursively();
+        folder.getFolder().createDirectory();
+        file.replaceWithData(contents.toRawUTF8(), contents.getNumBytesAsUTF8());
+        auto set = makeSet();
+
+        const auto result = set->load();
+
+        EXPECT_TRUE(result.failed());
+        EXPECT_TRUE(result.getErrorMessage().contains("kept as")) << result.getErrorMessage();
+        EXPECT_TRUE(set->getValue(intId).equalsWithSameType(1));
+        EXPECT_EQ(file.getSiblingFile(file.getFileName() + ".damaged").loadFileAsString(),
+                  contents);
+    }
 }

@@ -264,7 +264,7 @@ juce::String versionMessage(const juce::String& installed, const juce::String& i
 const juce::String corrupted =
     "Installation seems to be corrupted.\nRe-run the installer to fix the problem.";
 
-void writeInfo(PluginResourcesTest& t, const char* text)
+void writeInfo(PluginResourcesTest& t, const juce::String& text)
 {
     t.writeInstallationInfo(text);
 }
@@ -310,6 +310,10 @@ const FailureCase failureCases[] = {
      [](const PluginResourcesTest&) { return corrupted; }},
     {"InstallationInfoNotXml",
      [](PluginResourcesTest& t) { writeInfo(t, "installedVersion=1.0.8"); },
+     [](const PluginResourcesTest&) { return corrupted; }},
+    {"InstallationInfoNestedTooDeeply", // overflowed the stack of JUCE's reader
+     [](PluginResourcesTest& t)
+     { writeInfo(t, "<i>" + juce::String::repeatedString("<a>", 200000)); },
      [](const PluginResourcesTest&) { return corrupted; }},
     {"NewerInstalledVersion",
      [](PluginResourcesTest& t) { writeInfo(t, "<anything installedVersion=\"1.0.9\"/>"); },
