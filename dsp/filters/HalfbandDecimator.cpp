@@ -82,5 +82,10 @@ void HalfbandDecimator::decimate4x(float* out32, const float* in128) noexcept
 
 void HalfbandDecimator::decimate2x(float* out32, const float* in64) noexcept
 {
-    decimate(halfband::rate2xChainA, halfband::rate2xChainB, chainBState, stage2, out32, in64, 32);
+    decimate2x(out32, in64, 32);
+}
+
+void HalfbandDecimator::decimate2x(float* out, const float* in, int count) noexcept
+{
+    decimate(halfband::rate2xChainA, halfband::rate2xChainB, chainBState, stage2, out, in, count);
 }

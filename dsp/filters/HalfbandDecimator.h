@@ -17,6 +17,9 @@ struct HalfbandDecimator
     /** Decimates 64 samples to 32. */
     void decimate2x(float* out32, const float* in64) noexcept;
 
+    /** Decimates 2 x count samples to count with the filters and state of decimate2x(). */
+    void decimate2x(float* out, const float* in, int count) noexcept;
+
     /** The 64 intermediate samples of a 4x decimation. */
     float scratch[64] = {};
     /** 4x to 2x: chain A in places 0 and 1, chain B in 2, the delayed chain-B output in 5. */

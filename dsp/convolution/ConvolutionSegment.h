@@ -1,0 +1,92 @@
+#pragma once
+
+#include "dsp/core/AlignedFloatArray.h"
+#include "dsp/fft/RealFft.h"
+
+#include <vector>
+
+/** One uniformly partitioned overlap-save convolver: a stretch of an impulse response cut
+    into P partitions of N samples, with a frequency-domain delay line of P accumulators.
+
+    It takes base blocks of B samples (32, or 16 at half rate). With N = B each block is
+    transformed, multiplied and transformed back at once, without latency. A larger segment
+    collects N samples per period and delivers each period's result one period after it is
+    complete (2N after its first sample), so it lines up when it starts at response offset 2N;
+    its work is spread over the S = N / B blocks of a period by a schedule fixed at
+    configuration, and from N = 2048 on even its transforms are staged, so every block costs
+    about the same.
+
+    Threading: configure() and loadResponse() allocate and belong to the message thread, before
+    the audio thread uses the segment; process() and clearState() are real-time safe.
+*/
+class ConvolutionSegment
+{
+public:
+    /** From this partition size on, the transforms are staged. */
+    static constexpr int firstStagedPartitionSize = 2048;
+
+    ConvolutionSegment() noexcept = default;
+
+    /** Sizes the segment for partitions of partitionSize samples (a power of two, a multiple
+        of baseBlock) covering coveredLength samples (rounded up to whole partitions), and
+        builds the schedule. Returns false when the sizes are invalid or the work does not fit
+        one period. Throws std::bad_alloc when memory runs out. */
+    bool configure(int partitionSize, int coveredLength, int baseBlock);
+
+    /** Transforms the partitions of response[0 .. available - 1] into the spectra in use;
+        samples beyond available (up to the covered length) count as zeros. */
+    void loadResponse(const float* response, int available) noexcept;
+
+    /** B samples in, B samples out (out may not be in). */
+    void process(float* out, const float* in) noexcept;
+
+    /** Zeroes the delay line, the sample buffers and the position in the period. */
+    void clearState() noexcept;
+
+    int getPartitionSize() const noexcept { return partitionSize; }
+    int getNumPartitions() const noexcept { return numPartitions; }
+
+private:
+    enum class StepKind
+    {
+        idle,
+        partitions,   // count whole partitions from the cursor on
+        forwardStage, // forward stage number count
+        inverseStage, // inverse stage number count
+        firstBins,    // the next partition, bins 0 .. count - 1
+        moreBins      // the same partition, bins offset .. offset + count - 1
+    };
+
+    struct Step
+    {
+        StepKind kind = StepKind::idle;
+        int count = 0;
+        int offset = 0;
+    };
+
+    bool buildPartitionSchedule();
+    bool buildBinSchedule();
+    void processSingle(float* out, const float* in) noexcept;
+    void runStep(const Step& work) noexcept;
+    float* slot(int index) noexcept;
+    const float* spectrum(int partition) const noexcept;
+
+    RealFft fft; // size M = 2N
+    int partitionSize = 0, transformSize = 0, numPartitions = 0, baseBlock = 0, numSteps = 0;
+    bool stagedTransforms = false;
+
+    AlignedFloatArray input[2]; // the period being filled and the previous one, N each
+    AlignedFloatArray output;   // the N samples being played out
+    AlignedFloatArray fftBuffer;
+    AlignedFloatArray accumulators; // P slots of M floats
+    AlignedFloatArray spectra;      // P partition spectra of M floats
+    std::vector<Step> schedule;     // one entry per step of the period
+
+    int ring = 0;    // the slot due at the end of this period
+    int current = 0; // the input buffer being filled
+    int step = 0;
+    int cursor = 0; // the partition being multiplied
+
+    ConvolutionSegment(const ConvolutionSegment&) = delete;
+    ConvolutionSegment& operator=(const ConvolutionSegment&) = delete;
+};
