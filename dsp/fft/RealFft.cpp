@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include <xmmintrin.h>
+
 namespace
 {
 /** FFTW's planner is not thread-safe: every plan is made and destroyed under this lock. */
@@ -17,6 +19,16 @@ std::mutex& plannerLock()
 fftwf_complex* asComplex(AlignedFloatArray& floats) noexcept
 {
     return reinterpret_cast<fftwf_complex*>(floats.data());
+}
+
+/** dst[i] = src[i] x factors[i % 4] for i in 2 .. n - 1 (n a multiple of 4): the bins from 1
+    on, two per vector. */
+void scaleBins(float* dst, const float* src, int n, __m128 factors) noexcept
+{
+    for (int i = 2; i + 2 < n; i += 4)
+        _mm_storeu_ps(dst + i, _mm_mul_ps(_mm_loadu_ps(src + i), factors));
+    dst[n - 2] = src[n - 2] * _mm_cvtss_f32(factors);
+    dst[n - 1] = src[n - 1] * _mm_cvtss_f32(_mm_shuffle_ps(factors, factors, 1));
 }
 } // namespace
 
@@ -62,6 +74,7 @@ bool RealFft::init(int n)
     }
 
     size = n;
+    planAlignment = fftwf_alignment_of(work.data());
     scale = 1.0f / (float)n;
     scaleStaged = 2.0f / (float)n;
     return true;
@@ -83,7 +96,7 @@ void RealFft::destroyPlans() noexcept
 void RealFft::forward(float* data) noexcept
 {
     float* input = data;
-    if (fftwf_alignment_of(data) != fftwf_alignment_of(work.data()))
+    if (fftwf_alignment_of(data) != planAlignment)
     {
         std::copy(data, data + size, work.data());
         input = work.data();
@@ -91,31 +104,21 @@ void RealFft::forward(float* data) noexcept
     fftwf_execute_dft_r2c(static_cast<fftwf_plan>(forwardPlan), input, asComplex(spectrum));
 
     const float* bins = spectrum.data();
-    const int half = size / 2;
     data[0] = bins[0];
-    data[1] = bins[2 * half];
-    for (int i = 2; i < size; i += 2)
-    {
-        data[i] = bins[i];
-        data[i + 1] = -bins[i + 1];
-    }
+    data[1] = bins[size];
+    scaleBins(data, bins, size, _mm_setr_ps(1.0f, -1.0f, 1.0f, -1.0f));
 }
 
 void RealFft::inverse(float* data) noexcept
 {
     float* bins = spectrum.data();
-    const int half = size / 2;
     bins[0] = data[0] * scale;
     bins[1] = 0.0f;
-    bins[2 * half] = data[1] * scale;
-    bins[2 * half + 1] = 0.0f;
-    for (int i = 2; i < size; i += 2)
-    {
-        bins[i] = data[i] * scale;
-        bins[i + 1] = -data[i + 1] * scale;
-    }
+    bins[size] = data[1] * scale;
+    bins[size + 1] = 0.0f;
+    scaleBins(bins, data, size, _mm_setr_ps(scale, -scale, scale, -scale));
 
-    const bool sameAlignment = fftwf_alignment_of(data) == fftwf_alignment_of(work.data());
+    const bool sameAlignment = fftwf_alignment_of(data) == planAlignment;
     float* output = sameAlignment ? data : work.data();
     fftwf_execute_dft_c2r(static_cast<fftwf_plan>(inversePlan), asComplex(spectrum), output);
 

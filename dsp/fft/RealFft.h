@@ -60,6 +60,7 @@ private:
     void destroyPlans() noexcept;
 
     int size = 0;
+    int planAlignment = 0; // the plans run on data of this alignment, else through work
     float scale = 0.0f;
     float scaleStaged = 0.0f;
     AlignedFloatArray work;     // n floats: the real side of the plans

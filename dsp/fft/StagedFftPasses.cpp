@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include <xmmintrin.h>
+
 namespace
 {
 int log2OfPowerOfTwo(int n) noexcept
@@ -78,15 +80,28 @@ inline Complex conj(Complex a) noexcept
     return {a.re, -a.im};
 }
 
-void fillUnitCircle(AlignedFloatArray& table, int count, double period)
+/** e^(2 pi i j / period) at table[2 j], table[2 j + 1]. */
+void setUnitCircle(float* table, int j, double period) noexcept
 {
-    table.allocate(2 * (size_t)count);
-    for (int j = 0; j < count; ++j)
-    {
-        const double angle = 2.0 * M_PI * (double)j / period;
-        table[2 * (size_t)j] = (float)std::cos(angle);
-        table[2 * (size_t)j + 1] = (float)std::sin(angle);
-    }
+    const double angle = 2.0 * M_PI * (double)j / period;
+    table[0] = (float)std::cos(angle);
+    table[1] = (float)std::sin(angle);
+}
+
+// Two complex values per vector: (re0, im0, re1, im1).
+inline __m128 multiplyComplex(__m128 a, __m128 b) noexcept
+{
+    const auto bRe = _mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 2, 0, 0));
+    const auto bIm = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 3, 1, 1));
+    const auto aSwapped = _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1));
+    return _mm_add_ps(_mm_mul_ps(a, bRe),
+                      _mm_mul_ps(_mm_mul_ps(aSwapped, bIm), _mm_setr_ps(-1.0f, 1.0f, -1.0f, 1.0f)));
+}
+
+inline __m128 timesI(__m128 a) noexcept
+{
+    return _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)),
+                      _mm_setr_ps(-1.0f, 1.0f, -1.0f, 1.0f));
 }
 } // namespace
 
@@ -101,13 +116,23 @@ void StagedFftPasses::init(int n)
     numComplex = n / 2;
     const int bits = log2OfPowerOfTwo(numComplex);
 
+    // Each pass's twiddles W^(p k), W = e^(2 pi i / (radix x span)), p = 1 .. radix - 1,
+    // k < span, in runs of span values per p.
     passes.clear();
-    int span = 1;
+    int span = 1, twiddleCount = 0;
     for (const int radix : passRadixes(bits))
     {
-        passes.push_back({radix, span, numComplex / (radix * span)});
+        passes.push_back({radix, span, twiddleCount});
+        twiddleCount += (radix - 1) * span;
         span *= radix;
     }
+
+    twiddles.allocate(2 * (size_t)twiddleCount);
+    for (const auto& pass : passes)
+        for (int p = 1; p < pass.radix; ++p)
+            for (int k = 0; k < pass.span; ++k)
+                setUnitCircle(twiddles.data() + 2 * (pass.twiddleOffset + (p - 1) * pass.span + k),
+                              p * k, (double)(pass.radix * pass.span));
 
     swapPairs.clear();
     for (int i = 0; i < numComplex; ++i)
@@ -122,8 +147,9 @@ void StagedFftPasses::init(int n)
         }
     }
 
-    fillUnitCircle(twiddles, numComplex, (double)numComplex);
-    fillUnitCircle(splitFactors, numComplex / 2 + 1, (double)n);
+    splitFactors.allocate(2 * (size_t)(numComplex / 2 + 1));
+    for (int k = 0; k <= numComplex / 2; ++k)
+        setUnitCircle(splitFactors.data() + 2 * k, k, (double)n);
 }
 
 int StagedFftPasses::forwardStage(float* data, int stage) const noexcept
@@ -170,45 +196,69 @@ void StagedFftPasses::bitReverse(float* data) const noexcept
 
 // Decimation in time over bit-reversed input with a positive exponent. In a group of a radix-4
 // pass the four sub-transforms hold the values of residue 0, 2, 1 and 3 (mod 4), in that
-// order.
+// order. Spans from 2 on run two butterflies per vector; the first pass has no twiddles.
 void StagedFftPasses::runPass(float* data, const Pass& pass) const noexcept
 {
     const int q = pass.span;
-    const float* w = twiddles.data();
+    const float* w1 = twiddles.data() + 2 * pass.twiddleOffset;
+    const float* w2 = w1 + 2 * q;
+    const float* w3 = w2 + 2 * q;
+
+    if (q == 1)
+    {
+        for (int g = 0; g < numComplex; g += pass.radix)
+        {
+            float* p0 = data + 2 * g;
+            if (pass.radix == 2)
+            {
+                const Complex t0 = load(p0), t1 = load(p0 + 2);
+                store(p0, t0 + t1);
+                store(p0 + 2, t0 - t1);
+                continue;
+            }
+            const Complex t0 = load(p0), t1 = load(p0 + 4), t2 = load(p0 + 2), t3 = load(p0 + 6);
+            const Complex sum02 = t0 + t2, diff02 = t0 - t2;
+            const Complex sum13 = t1 + t3, diff13 = timesI(t1 - t3);
+            store(p0, sum02 + sum13);
+            store(p0 + 2, diff02 + diff13);
+            store(p0 + 4, sum02 - sum13);
+            store(p0 + 6, diff02 - diff13);
+        }
+        return;
+    }
 
     if (pass.radix == 2)
     {
         for (int g = 0; g < numComplex; g += 2 * q)
-            for (int k = 0; k < q; ++k)
+            for (int k = 0; k < q; k += 2)
             {
                 float* p0 = data + 2 * (g + k);
                 float* p1 = p0 + 2 * q;
-                const Complex t0 = load(p0);
-                const Complex t1 = load(p1) * load(w + 2 * (k * pass.twiddleStep));
-                store(p0, t0 + t1);
-                store(p1, t0 - t1);
+                const auto t0 = _mm_loadu_ps(p0);
+                const auto t1 = multiplyComplex(_mm_loadu_ps(p1), _mm_loadu_ps(w1 + 2 * k));
+                _mm_storeu_ps(p0, _mm_add_ps(t0, t1));
+                _mm_storeu_ps(p1, _mm_sub_ps(t0, t1));
             }
         return;
     }
 
     for (int g = 0; g < numComplex; g += 4 * q)
-        for (int k = 0; k < q; ++k)
+        for (int k = 0; k < q; k += 2)
         {
             float* p0 = data + 2 * (g + k);
             float* p1 = p0 + 2 * q;
             float* p2 = p1 + 2 * q;
             float* p3 = p2 + 2 * q;
-            const int t = k * pass.twiddleStep;
-            const Complex t0 = load(p0);
-            const Complex t1 = load(p2) * load(w + 2 * t);
-            const Complex t2 = load(p1) * load(w + 4 * t);
-            const Complex t3 = load(p3) * load(w + 6 * t);
-            const Complex sum02 = t0 + t2, diff02 = t0 - t2;
-            const Complex sum13 = t1 + t3, diff13 = timesI(t1 - t3);
-            store(p0, sum02 + sum13);
-            store(p1, diff02 + diff13);
-            store(p2, sum02 - sum13);
-            store(p3, diff02 - diff13);
+            const auto t0 = _mm_loadu_ps(p0);
+            const auto t1 = multiplyComplex(_mm_loadu_ps(p2), _mm_loadu_ps(w1 + 2 * k));
+            const auto t2 = multiplyComplex(_mm_loadu_ps(p1), _mm_loadu_ps(w2 + 2 * k));
+            const auto t3 = multiplyComplex(_mm_loadu_ps(p3), _mm_loadu_ps(w3 + 2 * k));
+            const auto sum02 = _mm_add_ps(t0, t2), diff02 = _mm_sub_ps(t0, t2);
+            const auto sum13 = _mm_add_ps(t1, t3), diff13 = timesI(_mm_sub_ps(t1, t3));
+            _mm_storeu_ps(p0, _mm_add_ps(sum02, sum13));
+            _mm_storeu_ps(p1, _mm_add_ps(diff02, diff13));
+            _mm_storeu_ps(p2, _mm_sub_ps(sum02, sum13));
+            _mm_storeu_ps(p3, _mm_sub_ps(diff02, diff13));
         }
 }
 

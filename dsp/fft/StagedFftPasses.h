@@ -39,9 +39,9 @@ public:
 private:
     struct Pass
     {
-        int radix;       // 2 or 4
-        int span;        // complex values per sub-transform it combines
-        int twiddleStep; // twiddle table stride for one unit of the in-group index
+        int radix;         // 2 or 4
+        int span;          // complex values per sub-transform it combines
+        int twiddleOffset; // where its twiddles start in the table, in complex values
     };
 
     void runPass(float* data, const Pass& pass) const noexcept;
