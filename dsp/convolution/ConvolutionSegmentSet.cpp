@@ -5,9 +5,7 @@
 bool ConvolutionSegmentSet::configure(int numSegments, const int* growth, int length,
                                       int newBaseBlock)
 {
-    segments.clear();
-    starts.clear();
-    responseLength = 0;
+    release();
 
     if (numSegments < 1 || numSegments > maxSegments || length <= 0 || newBaseBlock <= 0 ||
         newBaseBlock > maxBaseBlock)
@@ -37,8 +35,7 @@ bool ConvolutionSegmentSet::configure(int numSegments, const int* growth, int le
         end = k == numSegments - 1 ? length : 2 * growth[k] * partitionSize;
         if (!addSegment(partitionSize, start, end))
         {
-            segments.clear();
-            starts.clear();
+            release();
             return false;
         }
     }
@@ -46,6 +43,13 @@ bool ConvolutionSegmentSet::configure(int numSegments, const int* growth, int le
     responseLength = length;
     baseBlock = newBaseBlock;
     return true;
+}
+
+void ConvolutionSegmentSet::release() noexcept
+{
+    segments.clear();
+    starts.clear();
+    responseLength = 0;
 }
 
 void ConvolutionSegmentSet::loadResponse(const float* response) noexcept

@@ -32,6 +32,9 @@ public:
         memory runs out. */
     bool configure(int numSegments, const int* growth, int responseLength, int baseBlock);
 
+    /** Frees every segment; the set is silent until configured again. */
+    void release() noexcept;
+
     /** Loads responseLength samples into the planned segments. */
     void loadResponse(const float* response) noexcept;
 

@@ -68,17 +68,16 @@ public:
     }
 
     /** Builds convolvers of responses[0] and responses[1] (responses[0] again when the fader
-        has one channel) for the prepared rate and hands them to the audio thread. A response
-        shorter than 32 samples is replaced by 32 zeros. Fails, handing nothing over, for a
-        missing or empty response or when a convolver refuses it. */
+        has one channel) for the prepared rate and hands them to the audio thread, cancelling a
+        clear not yet carried out. A response shorter than 32 samples is replaced by 32 zeros.
+        Fails, handing nothing over, for a missing or empty response or when a convolver
+        refuses it. */
     juce::Result loadImpulseResponse(const float* const responses[2], int length, bool instant,
                                      float responseRate)
     {
         constexpr int shortest = SampleBlock::numSamples;
         if (responses == nullptr || responses[0] == nullptr || length <= 0)
             return juce::Result::fail("The impulse response is empty.");
-
-        clearRequested.store(false);
 
         const std::vector<float> silence((size_t)shortest, 0.0f);
         std::unique_ptr<PartitionedConvolver> pair[maxChannels];
@@ -94,6 +93,7 @@ public:
                 return result;
         }
 
+        clearRequested.store(false);
         loadElements(std::move(pair[0]), std::move(pair[1]), instant);
         return juce::Result::ok();
     }

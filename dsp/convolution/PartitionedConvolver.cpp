@@ -63,7 +63,7 @@ std::vector<float> resample(const float* response, int length, float workingRate
 juce::Result PartitionedConvolver::load(const float* response, int length, float engineRate,
                                         float responseRate)
 {
-    segments.configure(0, nullptr, 0, 0);
+    segments.release();
     responseLength = 0;
 
     if (response == nullptr || length <= 0)
@@ -99,7 +99,7 @@ juce::Result PartitionedConvolver::load(const float* response, int length, float
     }
     catch (const std::bad_alloc&)
     {
-        segments.configure(0, nullptr, 0, 0);
+        segments.release();
         return juce::Result::fail("Not enough memory for the impulse response.");
     }
 
