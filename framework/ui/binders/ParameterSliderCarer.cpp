@@ -1,6 +1,7 @@
 #include "framework/ui/binders/ParameterSliderCarer.h"
 
 #include "framework/ui/binders/ParameterKind.h"
+#include "framework/ui/widgets/ProSlider.h"
 
 namespace kp
 {
@@ -30,13 +31,19 @@ void ParameterSliderCarer::updateSliderRange()
 {
     const auto min = slider.getMinimum();
     const auto max = slider.getMaximum();
-    const auto* parameter = findParameter();
+    auto* proSlider = dynamic_cast<ProSlider*>(&slider);
 
     if (isInert())
     {
         slider.setRange(min, max, 0.0);
+
+        if (proSlider != nullptr)
+            proSlider->setResetEnabled(false);
+
         return;
     }
+
+    const auto* parameter = findParameter();
 
     if (parameter == nullptr)
         return;
@@ -53,6 +60,9 @@ void ParameterSliderCarer::updateSliderRange()
     {
         slider.setRange(min, max, 0.0);
     }
+
+    if (proSlider != nullptr)
+        proSlider->setResetValue(parameter->getDefaultNormalisedValue());
 }
 
 void ParameterSliderCarer::parameterRangeChanged(PluginCore*, const ParameterAddress& changed,

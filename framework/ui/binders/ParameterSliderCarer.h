@@ -5,7 +5,7 @@
 
 namespace kp
 {
-/** Binds a slider's value, in normalised units (the owner gives it the range 0..1), to a
+/** Binds a slider's value (usually a ProSlider's), in normalised units (the owner gives it the range 0..1), to a
     parameter's normalised value. The slider steps as the parameter does (a switch or choice
     of n values by 1 / (n - 1), continuous ones freely); its drags are change gestures.
 
@@ -28,7 +28,9 @@ public:
 
     juce::Slider& getSlider() const noexcept { return slider; }
 
-    /** Sets the slider's step from the parameter's kind, keeping its range. */
+    /** Sets the slider's step from the parameter's kind, keeping its range; a ProSlider also
+        gets the parameter's default as its reset value, or no reset when the carer is
+        inert. */
     void updateSliderRange();
 
     void parameterRangeChanged(PluginCore*, const ParameterAddress& address, void* sender) override;

@@ -5,7 +5,7 @@
 #include "framework/core/parameters/ListParameter.h"
 #include "framework/core/processor/UndoHistory.h"
 #include "framework/ui/resources/StuffRepository.h"
-#include "support/DesktopWindows.h"
+#include "support/WindowAtoms.h"
 
 namespace carertest
 {
@@ -106,7 +106,7 @@ CarerTest::CarerTest()
     core = std::make_unique<CarerTestCore>();
     core->addListener(&log);
 
-    zeltest::tolerateXErrors();
+    zeltest::prepareWindowAtoms();
     window.setBounds(0, 0, 400, 300);
     window.setVisible(true);
     window.addToDesktop(0);

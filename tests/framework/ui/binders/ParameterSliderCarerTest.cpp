@@ -1,6 +1,7 @@
 #include "CarerTestCore.h"
 #include "ManualClock.h"
 #include "framework/ui/binders/ParameterSliderCarer.h"
+#include "framework/ui/widgets/ProSlider.h"
 
 #include <thread>
 
@@ -146,5 +147,23 @@ TEST_F(ParameterSliderCarerTest, AnEmptyIdMakesAnInertCarer)
     EXPECT_EQ(log.take(), "");
     EXPECT_EQ(core->parameter("mix").getNormalisedValue(), 0.1f);
     EXPECT_GT(slider.getValue(), 0.5) << "not refreshed";
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParameterSliderCarerTest, AProSliderResetsToTheDefaultAndAnInertOneNotAtAll)
+{
+    kp::ProSlider proSlider("pro", {});
+    core->setParameterNormalisedValue(kp::ParameterAddress("width"), 0.1f, false, nullptr);
+
+    {
+        kp::ParameterSliderCarer carer(*core, kp::ParameterAddress("width"), proSlider);
+        EXPECT_TRUE(proSlider.isResetEnabled());
+        EXPECT_DOUBLE_EQ(proSlider.getResetValue(), 0.8f);
+    }
+
+    kp::ParameterSliderCarer inert(*core, kp::ParameterAddress(""), proSlider);
+    EXPECT_FALSE(proSlider.isResetEnabled());
 }
 } // namespace
