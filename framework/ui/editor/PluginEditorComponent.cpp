@@ -1,34 +1,19 @@
 #include "framework/ui/editor/PluginEditorComponent.h"
 
 #include "framework/core/processor/PluginCore.h"
+#include "framework/ui/widgets/ModalState.h"
 
 namespace kp
 {
 namespace
 {
 constexpr juce::uint32 backgroundArgb = 0xff000000;
-
-/** Ends the modal state of the topmost modal component with result 0 until none is left. */
-void exitAllModalStates()
-{
-    for (juce::Component* previous = nullptr;;)
-    {
-        auto* modal = juce::Component::getCurrentlyModalComponent();
-
-        // A component that stays modal after being told to end would loop for ever.
-        if (modal == nullptr || modal == previous)
-            return;
-
-        modal->exitModalState(0);
-        previous = modal;
-    }
-}
 } // namespace
 
 PluginEditorComponent::PluginEditorComponent(PluginCore& core)
     : juce::AudioProcessorEditor(core.getProcessorForCallbacks())
 {
-    exitAllModalStates();
+    exitAllModalStates(0);
     content.reset(core.createEditorContent());
 
     if (content == nullptr)
@@ -44,7 +29,7 @@ PluginEditorComponent::~PluginEditorComponent()
     if (content != nullptr)
         content->removeComponentListener(this);
 
-    exitAllModalStates();
+    exitAllModalStates(0);
     content.reset();
 }
 
