@@ -16,10 +16,9 @@
 namespace
 {
 // Samples per channel at 44100 Hz: the short ones rooms, the long ones plates.
-constexpr int responseLengths[] = {8378,   5956,  8891,   8091,  6834,   9102,   9529,
-                                   9755,   7114,  7225,   7463,  8360,   6987,   4677,
-                                   4377,   176401, 99831, 176401, 14314, 264600, 321087,
-                                   174597, 97020, 176400, 123480};
+constexpr int responseLengths[] = {
+    8378, 5956, 8891,   8091,  6834,   9102,  9529,   9755,   7114,   7225,  7463,   8360,  6987,
+    4677, 4377, 176401, 99831, 176401, 14314, 264600, 321087, 174597, 97020, 176400, 123480};
 constexpr int shortestPlate = 44100;
 constexpr uint64_t firstSeed = 0x5ace0001;
 constexpr const char* symbol = "zelSpaceResponseWords";

@@ -24,8 +24,8 @@ constexpr int headerWords = 3;
 constexpr int frameLength = 512;
 constexpr int groupLength = 32;
 constexpr int groupsPerFrame = frameLength / groupLength;
-constexpr int maxFrameWords = 512;   ///< the 9-bit length field holds the length minus 1
-constexpr int maxCodeBits = 32;      ///< a prefix and its k raw bits together
+constexpr int maxFrameWords = 512; ///< the 9-bit length field holds the length minus 1
+constexpr int maxCodeBits = 32;    ///< a prefix and its k raw bits together
 constexpr int maxPrefixBits = 8;
 constexpr double sampleScale = 1.0 / 2097152.0; ///< 2^-21
 } // namespace impulseFormat
@@ -49,4 +49,5 @@ int decodeImpulseFrame(ImpulseBitReader& reader, int32_t out[impulseFormat::fram
 
 /** Reads a group's 5-bit k and its 32 residuals. Returns false for a code longer than 32 bits or
     a residual outside the 32-bit range. */
-bool decodeResidualGroup(ImpulseBitReader& reader, int32_t out[impulseFormat::groupLength]) noexcept;
+bool decodeResidualGroup(ImpulseBitReader& reader,
+                         int32_t out[impulseFormat::groupLength]) noexcept;

@@ -330,8 +330,8 @@ bool hessenbergQr(const Matrix& h, int n, int low, int high, double* wr, double*
                 if (m == l)
                     break;
 
-                const auto tst1 =
-                    std::abs(p) * (std::abs(h(m - 1, m - 1)) + std::abs(zz) + std::abs(h(m + 1, m + 1)));
+                const auto tst1 = std::abs(p) * (std::abs(h(m - 1, m - 1)) + std::abs(zz) +
+                                                 std::abs(h(m + 1, m + 1)));
 
                 if (tst1 + std::abs(h(m, m - 1)) * (std::abs(q) + std::abs(r)) == tst1)
                     break;

@@ -101,8 +101,8 @@ std::vector<uint32_t> header(uint32_t channels, size_t numSamples)
 }
 
 // Appends one frame per 512 values of each channel, channels interleaved frame by frame.
-void appendFrames(std::vector<uint32_t>& out, const std::vector<const std::vector<int32_t>*>& channels,
-                  size_t numSamples)
+void appendFrames(std::vector<uint32_t>& out,
+                  const std::vector<const std::vector<int32_t>*>& channels, size_t numSamples)
 {
     for (size_t start = 0; start < numSamples; start += frameLength)
     {
@@ -193,8 +193,8 @@ std::vector<uint32_t> ImpulseResponseEncoder::encodeFrame(const int32_t* values,
 
     for (int i = 3; i < frameLength; ++i)
     {
-        const auto prediction = taps.c3 * values[i - 3] + taps.c2 * values[i - 2] +
-                                taps.c1 * values[i - 1];
+        const auto prediction =
+            taps.c3 * values[i - 3] + taps.c2 * values[i - 2] + taps.c1 * values[i - 1];
         residuals[i] = values[i] + (prediction >> 4);
     }
 
@@ -257,7 +257,10 @@ void ImpulseResponseEncoder::quantiseStereo(const std::vector<float>& left,
 {
     constexpr double limit = (1 << 22) - 2; // each channel, so that the sum fits 24 bits
     const auto quantise = [](float v)
-    { return static_cast<int32_t>(std::clamp(std::lround(v * sampleScale), -long(limit), long(limit))); };
+    {
+        return static_cast<int32_t>(
+            std::clamp(std::lround(v * sampleScale), -long(limit), long(limit)));
+    };
 
     leftOut.resize(left.size());
     rightOut.resize(right.size());

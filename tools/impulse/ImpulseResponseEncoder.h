@@ -17,7 +17,7 @@ class ImpulseResponseEncoder
 public:
     struct Predictor
     {
-        int f = 63; ///< 0 .. 127
+        int f = 63;  ///< 0 .. 127
         int g = -16; ///< -64 .. -1
     };
 

@@ -28,7 +28,10 @@ public:
     double nextBipolar() { return static_cast<double>(nextBits() >> 11) * 0x1.0p-52 - 1.0; }
 
     /** Uniform in [low, high). */
-    double nextIn(double low, double high) { return low + (high - low) * (nextBipolar() + 1.0) / 2.0; }
+    double nextIn(double low, double high)
+    {
+        return low + (high - low) * (nextBipolar() + 1.0) / 2.0;
+    }
 
 private:
     uint64_t state;
@@ -45,7 +48,11 @@ Character characterOf(SyntheticSpace::Kind kind, Random& random)
     if (kind == SyntheticSpace::Kind::plate)
         return {random.nextIn(0.0005, 0.002), 0.004, 0.85, 0.6, random.nextIn(5000.0, 8000.0), 0};
 
-    return {random.nextIn(0.004, 0.02), 0.012, 0.75, 0.4, random.nextIn(2500.0, 4500.0),
+    return {random.nextIn(0.004, 0.02),
+            0.012,
+            0.75,
+            0.4,
+            random.nextIn(2500.0, 4500.0),
             8 + static_cast<int>(random.nextIn(0.0, 6.0))};
 }
 
@@ -53,7 +60,7 @@ Character characterOf(SyntheticSpace::Kind kind, Random& random)
 void renderTail(std::vector<float>& out, Random& random, const Character& c, int numSamples)
 {
     const auto seconds = numSamples / sampleRate;
-    const auto lowDecay = std::log(1000.0) / (c.decayShare * seconds);       // -60 dB
+    const auto lowDecay = std::log(1000.0) / (c.decayShare * seconds); // -60 dB
     const auto highDecay = lowDecay / c.highDecayRatio;
     const auto lowpass = 1.0 - std::exp(-2.0 * pi * c.crossoverHz / sampleRate);
     const auto start = static_cast<int>(c.preDelaySeconds * sampleRate);

@@ -103,10 +103,10 @@ TEST(ImpulseResponseDecoder, PrefixCodesGiveTheirSignedHighParts)
 {
     // Each code in reading order (as a bit string) with k = 2 raw bits "11" after it.
     const std::vector<std::pair<std::string, int>> codes = {
-        {"10", 0},       {"110", 1},       {"1110", 2},       {"11110", 3},
-        {"111110", 4},   {"1111110", 5},   {"11111110", 6},   {"11111111", 7},
-        {"01", -1},      {"001", -2},      {"0001", -3},      {"00001", -4},
-        {"000001", -5},  {"0000001", -6},  {"00000001", -7},  {"00000000", -8},
+        {"10", 0},      {"110", 1},      {"1110", 2},      {"11110", 3},
+        {"111110", 4},  {"1111110", 5},  {"11111110", 6},  {"11111111", 7},
+        {"01", -1},     {"001", -2},     {"0001", -3},     {"00001", -4},
+        {"000001", -5}, {"0000001", -6}, {"00000001", -7}, {"00000000", -8},
     };
 
     BitWriter out;
@@ -143,8 +143,8 @@ TEST(ImpulseResponseDecoder, RoundTripsThroughTheEncoderExactly)
     };
 
     const Case cases[] = {
-        {0, 24, false},  {1, 24, false},   {511, 20, false}, {512, 24, false},
-        {700, 24, false}, {700, 23, true},  {1537, 12, true}, {4096, 4, true},
+        {0, 24, false},   {1, 24, false},  {511, 20, false}, {512, 24, false},
+        {700, 24, false}, {700, 23, true}, {1537, 12, true}, {4096, 4, true},
     };
 
     for (const auto& c : cases)
@@ -165,7 +165,8 @@ TEST(ImpulseResponseDecoder, RoundTripsThroughTheEncoderExactly)
         for (size_t i = 0; i < c.n; ++i)
         {
             ASSERT_EQ(toInteger(decoded.first[i]), left[i]) << "sample " << i;
-            ASSERT_EQ(toInteger(decoded.second[i]), c.stereo ? right[i] : left[i]) << "sample " << i;
+            ASSERT_EQ(toInteger(decoded.second[i]), c.stereo ? right[i] : left[i])
+                << "sample " << i;
         }
     }
 }
@@ -220,7 +221,8 @@ TEST(ImpulseResponseDecoder, DamagedResponsesAreRefusedWithoutReadingPastThem)
     const auto frameB = 3 + (good[3] & 0x1ffu) + 1;
     std::vector<std::pair<const char*, std::vector<uint32_t>>> damaged;
 
-    for (size_t cut : {size_t{0}, size_t{2}, size_t{3}, size_t{4}, good.size() / 2, good.size() - 1})
+    for (size_t cut :
+         {size_t{0}, size_t{2}, size_t{3}, size_t{4}, good.size() / 2, good.size() - 1})
         damaged.emplace_back("truncated", std::vector<uint32_t>(good.begin(), good.begin() + cut));
 
     auto extended = good;

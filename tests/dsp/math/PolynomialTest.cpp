@@ -75,8 +75,7 @@ void expectSameRoots(std::vector<Complex> found, const std::vector<Complex>& exp
     }
 }
 
-void expectRootsInOrder(const Polynomial& p, const std::vector<Complex>& expected,
-                        double tolerance)
+void expectRootsInOrder(const Polynomial& p, const std::vector<Complex>& expected, double tolerance)
 {
     const auto found = rootsOf(p);
     ASSERT_EQ(found.size(), expected.size());
@@ -126,7 +125,12 @@ TEST(Polynomial, RootsOfPolynomialsBuiltFromKnownRoots)
         {{-1.0, 1.0}, {-1.0, -1.0}, {-0.5, 2.0}, {-0.5, -2.0}},
         {{-1.0, 0.0}, {-2.0, 0.5}, {-2.0, -0.5}, {1.5, 0.0}, {-3.0, 0.0}},
         {{-0.3, 0.0}, {-0.7, 1.1}, {-0.7, -1.1}, {0.4, 0.9}, {0.4, -0.9}, {-1.6, 0.0}},
-        {{-1.0, 0.0}, {-1.5, 0.0}, {-2.0, 0.0}, {-0.2, 1.0}, {-0.2, -1.0}, {-0.9, 0.3},
+        {{-1.0, 0.0},
+         {-1.5, 0.0},
+         {-2.0, 0.0},
+         {-0.2, 1.0},
+         {-0.2, -1.0},
+         {-0.9, 0.3},
          {-0.9, -0.3}},
     };
 
