@@ -1,5 +1,7 @@
 #include "dsp/filters/BiquadSection.h"
 
+#include "dsp/design/CorrectionSet.h"
+#include "dsp/filters/BiquadraticFilter.h"
 #include "dsp/filters/FirstOrderSection.h"
 
 #include <cmath>
@@ -19,6 +21,35 @@ void setProduct(BiquadSection& section, const FirstOrderSection& a,
     section.b2 = a.b1 * b.b1;
     section.a1 = a.a1 + b.a1;
     section.a2 = -a.a1 * b.a1;
+}
+
+// (b2 s^2 + b1 s + b0) / (a2 s^2 + a1 s + a0)
+struct AnalogBiquad
+{
+    double b2, b1, b0, a2, a1, a0;
+};
+
+AnalogBiquad peakPrototype(float gainDb, float f, float q) noexcept
+{
+    const auto a = std::pow(10.0, std::abs(gainDb) / 20.0);
+    const auto w = static_cast<double>(twoPi) * f;
+    const auto plain = w / q;
+
+    if (gainDb > 0.0f)
+        return {1.0, a * plain, w * w, 1.0, plain, w * w};
+
+    return {1.0, plain, w * w, 1.0, a * plain, w * w};
+}
+
+AnalogBiquad highShelfPrototype(float gainDb, float f, float q1, float q2) noexcept
+{
+    const auto a = std::pow(10.0, gainDb / 40.0);
+    const auto w = 2.0 * static_cast<double>(pi) * f;
+
+    if (a > 1.0)
+        return {a * a, a * w / q1, w * w, 1.0, w / q2, w * w};
+
+    return {a * a, a * a * w / q2, a * a * w * w, 1.0, a * w / q1, a * a * w * w};
 }
 
 FirstOrderSection matchedFirstOrder(float sampleRate, double numS, double num0, double denS,
@@ -150,14 +181,8 @@ void BiquadSection::setPeak(float gainDb, float f, float q) noexcept
         return;
     }
 
-    const auto a = std::pow(10.0, std::abs(gainDb) / 20.0);
-    const auto w = static_cast<double>(twoPi) * f;
-    const auto plain = w / q;
-
-    if (gainDb > 0.0f)
-        setAnalog(1.0, a * plain, w * w, 1.0, plain, w * w);
-    else
-        setAnalog(1.0, plain, w * w, 1.0, a * plain, w * w);
+    const auto p = peakPrototype(gainDb, f, q);
+    setAnalog(p.b2, p.b1, p.b0, p.a2, p.a1, p.a0);
 }
 
 void BiquadSection::setLowShelf(float gainDb, float f, float q1, float q2) noexcept
@@ -185,13 +210,52 @@ void BiquadSection::setHighShelf(float gainDb, float f, float q1, float q2) noex
         return;
     }
 
-    const auto a = std::pow(10.0, gainDb / 40.0);
-    const auto w = 2.0 * static_cast<double>(pi) * f;
+    const auto p = highShelfPrototype(gainDb, f, q1, q2);
+    setAnalog(p.b2, p.b1, p.b0, p.a2, p.a1, p.a0);
+}
 
-    if (a > 1.0)
-        setAnalog(a * a, a * w / q1, w * w, 1.0, w / q2, w * w);
-    else
-        setAnalog(a * a, a * a * w / q2, a * a * w * w, 1.0, a * w / q1, a * a * w * w);
+void BiquadSection::setAnalogCorrected(float rate, float nb2, float nb1, float nb0, float da2,
+                                       float da1, float da0) noexcept
+{
+    BiquadraticFilter prototype;
+    prototype.setAnalog(nb2, nb1, nb0, da2, da1, da0);
+    correctPrototype(prototype, rate);
+    prototype.transformBilinear(rate);
+
+    const auto* b = prototype.digitalNumerator;
+    const auto* a = prototype.digitalDenominator;
+    b0 = static_cast<float>(b[0]);
+    b1 = static_cast<float>(b[1]);
+    b2 = static_cast<float>(b[2]);
+    a1 = static_cast<float>(-a[1]);
+    a2 = static_cast<float>(-a[2]);
+}
+
+void BiquadSection::setPeakCorrected(float rate, float gainDb, float f, float q) noexcept
+{
+    if (std::abs(gainDb) < passThroughTolerance)
+    {
+        setPassThrough();
+        return;
+    }
+
+    const auto p = peakPrototype(gainDb, f, q);
+    setAnalogCorrected(rate, float(p.b2), float(p.b1), float(p.b0), float(p.a2), float(p.a1),
+                       float(p.a0));
+}
+
+void BiquadSection::setHighShelfCorrected(float rate, float gainDb, float f, float q1,
+                                          float q2) noexcept
+{
+    if (std::abs(gainDb) < passThroughTolerance)
+    {
+        setPassThrough();
+        return;
+    }
+
+    const auto p = highShelfPrototype(gainDb, f, q1, q2);
+    setAnalogCorrected(rate, float(p.b2), float(p.b1), float(p.b0), float(p.a2), float(p.a1),
+                       float(p.a0));
 }
 
 void BiquadSection::setShelfPair(float lowF, float lowGain, float highF, float highGain) noexcept

@@ -85,6 +85,23 @@ struct BiquadSection
     /** Shelf of 1 at DC, gainDb at high frequencies; pass-through when |gainDb| < 0.01. */
     void setHighShelf(float gainDb, float f, float q1, float q2) noexcept;
 
+    /** Designs H(s) = (b2 s^2 + b1 s + b0) / (a2 s^2 + a1 s + a0) at rate (Hz) so that the
+        unwarped bilinear transform keeps the prototype's centre frequency, damping, shape and
+        gain at the Nyquist frequency: the prototype is first rebuilt through the correction set
+        of its numerator's kind (see CorrectionSet). An all-zero numerator, or a prototype without
+        a positive centre frequency and damping, is transformed uncorrected. The sample rate
+        field and the histories stay. Allocation-free, so it may run per block during glides. */
+    void setAnalogCorrected(float rate, float nb2, float nb1, float nb0, float da2, float da1,
+                            float da0) noexcept;
+
+    /** setPeak's prototype through setAnalogCorrected at rate; pass-through when
+        |gainDb| < 0.01. */
+    void setPeakCorrected(float rate, float gainDb, float f, float q) noexcept;
+
+    /** setHighShelf's prototype through setAnalogCorrected at rate; pass-through when
+        |gainDb| < 0.01. */
+    void setHighShelfCorrected(float rate, float gainDb, float f, float q1, float q2) noexcept;
+
     /** First-order low and high shelves in one section, linear gains: lowGain at DC, highGain at
         high frequencies; pass-through when both are within 0.01 of 1. */
     void setShelfPair(float lowF, float lowGain, float highF, float highGain) noexcept;
