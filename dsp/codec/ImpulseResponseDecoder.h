@@ -24,7 +24,6 @@ constexpr int headerWords = 3;
 constexpr int frameLength = 512;
 constexpr int groupLength = 32;
 constexpr int groupsPerFrame = frameLength / groupLength;
-constexpr int maxFrameWords = 512; ///< the 9-bit length field holds the length minus 1
 constexpr int maxCodeBits = 32;    ///< a prefix and its k raw bits together
 constexpr int maxPrefixBits = 8;
 constexpr double sampleScale = 1.0 / 2097152.0; ///< 2^-21
