@@ -24,7 +24,7 @@ constexpr int headerWords = 3;
 constexpr int frameLength = 512;
 constexpr int groupLength = 32;
 constexpr int groupsPerFrame = frameLength / groupLength;
-constexpr int maxCodeBits = 32;    ///< a prefix and its k raw bits together
+constexpr int maxCodeBits = 32; ///< a prefix and its k raw bits together
 constexpr int maxPrefixBits = 8;
 constexpr double sampleScale = 1.0 / 2097152.0; ///< 2^-21
 } // namespace impulseFormat
