@@ -80,6 +80,11 @@ bool EngineContinuousParameter::setNormalisedValue(float normalisedValue)
     const auto x = std::isnan(normalisedValue) ? juce::jlimit(0.0f, 1.0f, defaultNormalised)
                                                : juce::jlimit(0.0f, 1.0f, normalisedValue);
 
+    // The normalised value read back from this parameter keeps the plain value it came from:
+    // converting it back would move a loaded 3.2 to 3.19999981.
+    if (x == normalised)
+        return false;
+
     storeValue(EffectRegistry::normalisedToValue(getEngineType(), getEngineIndex(), x));
     return storeNormalised(x);
 }

@@ -29,7 +29,8 @@ public:
     int getType() const override;
     bool isNormalisable() const override;
 
-    /** Changed when the normalised value moved by more than 1e-6. */
+    /** Changed when the normalised value moved by more than 1e-6; the current normalised value
+        leaves the plain value as it is. */
     bool setNormalisedValue(float normalisedValue) override;
     /** Changed when the normalised value moved by more than 1e-6. */
     bool setValue(float newValue) override;

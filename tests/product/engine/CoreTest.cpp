@@ -244,4 +244,65 @@ TEST_F(CoreTest, OnlyARealFalseSwitchesTheUnsavedChangesQuestionOff)
         EXPECT_EQ(core->shouldConfirmLosingChanges(), row.confirms) << row.stored;
     }
 }
+
+/** Every "parameter" element below state, at any depth. */
+void collectParameters(juce::XmlElement& state, juce::Array<juce::XmlElement*>& found)
+{
+    for (auto* child : state.getChildIterator())
+    {
+        if (child->hasTagName("parameter"))
+            found.add(child);
+
+        collectParameters(*child, found);
+    }
+}
+
+TEST_F(CoreTest, SavingALoadedStateGivesBackEveryValueExactly)
+{
+    auto& setup = *core->getSetup();
+    const std::unique_ptr<juce::XmlElement> state(
+        core->createStateXml(kp::PluginCore::presetStateMode));
+    juce::Array<juce::XmlElement*> parameters;
+    collectParameters(*state, parameters);
+    ASSERT_EQ(parameters.size(), 42);
+
+    // Values a user would save, away from the ends and not exact in binary: a continuous
+    // parameter at 37 % of its range rounded to two decimals, a stepped one at mid travel.
+    for (auto* element : parameters)
+    {
+        const kp::ParameterAddress address(element->getStringAttribute("name"));
+        auto* parameter = setup.findParameter(address);
+        ASSERT_NE(parameter, nullptr) << address.parameterId;
+
+        if (!parameter->isNormalisable())
+            continue;
+
+        parameter->setNormalisedValue(0.0f);
+        const auto atZero = (double)parameter->getValue();
+        parameter->setNormalisedValue(1.0f);
+        const auto atOne = (double)parameter->getValue();
+        parameter->setNormalisedValue(0.5f);
+
+        const auto value = parameter->isDiscrete()
+                               ? (double)parameter->getValue()
+                               : std::round((atZero + 0.37 * (atOne - atZero)) * 100.0) / 100.0;
+        element->setAttribute("user_value", juce::String(value, 2));
+    }
+
+    ASSERT_TRUE(core->setStateFromXml(*state, kp::PluginCore::presetStateMode).wasOk());
+    const std::unique_ptr<juce::XmlElement> saved(
+        core->createStateXml(kp::PluginCore::presetStateMode));
+    juce::Array<juce::XmlElement*> savedParameters;
+    collectParameters(*saved, savedParameters);
+    ASSERT_EQ(savedParameters.size(), parameters.size());
+
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        const auto id = parameters[i]->getStringAttribute("name");
+        ASSERT_EQ(savedParameters[i]->getStringAttribute("name"), id);
+        EXPECT_EQ((float)savedParameters[i]->getDoubleAttribute("user_value"),
+                  (float)parameters[i]->getDoubleAttribute("user_value"))
+            << id << " loaded as " << parameters[i]->getStringAttribute("user_value");
+    }
+}
 } // namespace
