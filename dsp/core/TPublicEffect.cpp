@@ -75,6 +75,9 @@ float TPublicEffect::getMeter(int index) noexcept
 
 void TPublicEffect::setActive(int active) noexcept
 {
+    if (active == 0)
+        switchOffRequested.store(true, std::memory_order_release);
+
     activeRequest.store(active, std::memory_order_release);
 }
 
@@ -134,6 +137,12 @@ void TPublicEffect::process(float* const* outputs, const float* const* inputs,
 void TPublicEffect::applyRequests() noexcept
 {
     const auto active = activeRequest.exchange(noActiveRequest, std::memory_order_acquire);
+    const auto switchedOff = switchOffRequested.exchange(false, std::memory_order_acquire);
+
+    // Off and on again between two blocks leave one request: replaying the switch-off lets the
+    // switch-on reset the model, so old content does not play on.
+    if (switchedOff && active == 1)
+        model->setActive(0);
 
     if (active != noActiveRequest)
         model->setActive(active);

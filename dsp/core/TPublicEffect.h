@@ -45,7 +45,8 @@ public:
     /** The model's meter index, in dB. */
     float getMeter(int index) noexcept;
 
-    /** Switches the model on (1) or off (0) at the start of the next process call. */
+    /** Switches the model on (1) or off (0) at the start of the next process call; off then on
+        before that call still switches it off and on (which resets it). */
     void setActive(int active) noexcept;
 
     /** The model's decayForSilence. */
@@ -104,6 +105,8 @@ private:
     std::atomic<bool> directMode{true};
     std::atomic<bool> resetRequested{false};
     std::atomic<int> activeRequest{noActiveRequest};
+    /** A switch-off was asked for since the last block, even when a switch-on followed it. */
+    std::atomic<bool> switchOffRequested{false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TPublicEffect)
 };

@@ -267,6 +267,18 @@ TEST(TPublicEffect, ActiveAndResetRequestsRunAtTheStartOfTheNextBlock)
     fixture.facade.setActive(1);
     fixture.process(64);
     EXPECT_EQ(fixture.log.resets, 1) << "already active";
+
+    fixture.facade.setActive(0);
+    fixture.facade.setActive(1);
+    fixture.process(64);
+    EXPECT_EQ(fixture.log.resets, 2) << "off and on again before the next block";
+    EXPECT_EQ(fixture.log.activeSeenByLastProcess, 1);
+
+    fixture.facade.setActive(1);
+    fixture.facade.setActive(0);
+    fixture.process(64);
+    EXPECT_EQ(fixture.log.resets, 2) << "on and off again ends off";
+    EXPECT_EQ(fixture.log.activeSeenByLastProcess, 0);
 }
 
 TEST(TPublicEffect, ForwardsControlsAndOwnsTheModel)
