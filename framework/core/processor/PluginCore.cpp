@@ -454,6 +454,9 @@ void PluginCore::followPlayHead()
 
 void PluginCore::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // Recursive loops (the tape of a switched-off echo) would otherwise decay into denormal
+    // numbers, which are many times slower to compute.
+    const juce::ScopedNoDenormals noDenormals;
     engineHost->getHandOver().serviceFromAudioThread(*getProcessorForCallbacks(), true);
 
     const auto numSamples = buffer.getNumSamples();

@@ -153,6 +153,17 @@ TEST_F(PluginCoreTest, ProcessBlockRunsTheEngineInPlaceAndStampsTheTime)
     EXPECT_TRUE(core.hasProcessedAudioWithin(1000));
 }
 
+TEST_F(PluginCoreTest, TheEngineRunsWithDenormalsFlushedAndTheCallersModeComesBack)
+{
+    prepare();
+    juce::FloatVectorOperations::disableDenormalisedNumberSupport(false);
+
+    runBlock(512);
+
+    EXPECT_TRUE(core.currentEngine().ranWithDenormalsFlushed);
+    EXPECT_FALSE(juce::FloatVectorOperations::areDenormalsDisabled());
+}
+
 class PluginCoreTempoTest : public PluginCoreTest, public ::testing::WithParamInterface<int>
 {
 };

@@ -23,6 +23,7 @@ void OffsetEngine::process(float* const* outputs, const float* const* inputs,
             outputs[channel][i] = (channel < numIns.load() ? inputs[channel][i] : 0.0f) + offset;
 
     ++processCalls;
+    ranWithDenormalsFlushed = juce::FloatVectorOperations::areDenormalsDisabled();
 }
 
 void OffsetEngine::prepare(int numInputChannels, int numOutputChannels, float sampleRate)

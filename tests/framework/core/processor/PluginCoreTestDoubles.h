@@ -82,6 +82,8 @@ public:
     std::atomic<float> preparedRate{44100.0f};
     std::atomic<int> prepareCalls{0};
     std::atomic<int> processCalls{0};
+    /** Whether the last process call ran with denormals flushed to zero. */
+    std::atomic<bool> ranWithDenormalsFlushed{false};
     std::atomic<int> sidechainChannels{-1};
     std::atomic<int> setBpmCalls{0};
     std::atomic<float> bpm{120.0f};
