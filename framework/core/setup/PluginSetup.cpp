@@ -10,8 +10,10 @@ namespace kp
 namespace
 {
 constexpr float unknownSampleRateHz = 44100.0f;
-constexpr float lowestSampleRateHz = 11025.0f;
-constexpr float highestSampleRateHz = 192000.0f;
+// The rates audio devices open: an engine prepared for another rate than it runs at would
+// play every time too early or too late.
+constexpr float lowestSampleRateHz = 8000.0f;
+constexpr float highestSampleRateHz = 768000.0f;
 
 int numChannelsOfBus(const juce::Array<juce::AudioChannelSet>& buses, int busIndex)
 {

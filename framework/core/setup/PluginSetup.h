@@ -71,7 +71,7 @@ public:
     virtual Engine* getEngine() = 0;
 
     /** Prepares the engine for the first input and output buses of the layout at the sample
-        rate (44100 Hz while unknown, else within 11025..192000 Hz), and sends the side-chain
+        rate (44100 Hz while unknown, else within 8000..768000 Hz), and sends the side-chain
         channel count: that of the second input bus, at most the maximum. */
     void prepareEngine();
 

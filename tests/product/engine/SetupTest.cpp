@@ -427,4 +427,53 @@ INSTANTIATE_TEST_SUITE_P(EngineParameters, SetupAudibleParameterTest, ::testing:
     AudibleCase{"noise", 9.0f, {}}),
     [](const auto& info) { return std::string(info.param.id); });
 // clang-format on
+
+/** Seconds from an impulse at the start to the first echo: the first sample after the dry
+    part that reaches half the largest sample after it. */
+double firstEchoSeconds(Setup& setup, double sampleRate)
+{
+    constexpr int blockSize = 512;
+    juce::AudioProcessor::BusesLayout stereo;
+    stereo.inputBuses.add(juce::AudioChannelSet::stereo());
+    stereo.outputBuses.add(juce::AudioChannelSet::stereo());
+    setup.setBusesLayout(stereo);
+    setup.setSampleRate((float)sampleRate);
+    setup.prepareEngine();
+
+    const auto numSamples = (int)std::ceil(1.5 * sampleRate / blockSize) * blockSize;
+    std::vector<float> in((size_t)numSamples, 0.0f), left((size_t)numSamples),
+        right((size_t)numSamples);
+    in[0] = 1.0f;
+
+    for (int start = 0; start < numSamples; start += blockSize)
+    {
+        const float* inputs[] = {in.data() + start, in.data() + start};
+        float* outputs[] = {left.data() + start, right.data() + start};
+        setup.getEngine()->process(outputs, inputs, blockSize);
+    }
+
+    const auto dryEnd = (size_t)(0.02 * sampleRate);
+    float largest = 0.0f;
+    for (auto i = dryEnd; i < left.size(); ++i)
+        largest = std::max(largest, std::abs(left[i]));
+
+    for (auto i = dryEnd; i < left.size(); ++i)
+        if (std::abs(left[i]) >= 0.5f * largest)
+            return (double)i / sampleRate;
+
+    return -1.0;
+}
+
+TEST_F(SetupTest, EchoTimesHoldAtEveryRateADeviceOpens)
+{
+    const auto reference = firstEchoSeconds(setup, 44100.0);
+    ASSERT_GT(reference, 0.05);
+
+    for (const auto rate : {8000.0, 11025.0, 96000.0, 192000.0, 384000.0, 768000.0})
+    {
+        Catalog otherCatalog;
+        ::Setup other{otherCatalog};
+        EXPECT_NEAR(firstEchoSeconds(other, rate), reference, 0.002) << rate << " Hz";
+    }
+}
 } // namespace
