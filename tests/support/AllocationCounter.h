@@ -2,9 +2,10 @@
 
 namespace zeltest
 {
-/** Counts the heap allocations (operator new of any form) that the thread which created it
-    makes while it lives. Create it on the thread under test, e.g. inside an audio callback
-    loop; nested counters on one thread are not supported. */
+/** Counts the heap operations that the thread which created it makes while it lives: operator
+    new and delete of any form and, outside sanitizer builds, malloc, calloc, realloc, the
+    aligned allocations and free. Create it on the thread under test, e.g. inside an audio
+    callback loop; nested counters on one thread are not supported. */
 class ScopedAllocationCounter
 {
 public:
