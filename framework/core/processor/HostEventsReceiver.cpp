@@ -50,13 +50,53 @@ EventType* HostEventsReceiver::claimSlot(std::array<EventType, count>& slots,
 
 bool HostEventsReceiver::postMidi(juce::MidiBuffer& blockMidi) noexcept
 {
-    auto* slot = claimSlot(*midiSlots, lastMidiSlot);
+    // The events are copied into as many preallocated slots as they need, so that neither the
+    // slots nor the host's buffer change their storage and nothing allocates.
+    HostMidiMessages* slot = nullptr;
+    int numPosted = 0;
 
-    if (slot == nullptr)
+    for (const auto metadata : blockMidi)
+    {
+        const auto bytes = storedMidiEventBytes(metadata.numBytes);
+
+        if (bytes > midiSlotCapacityBytes)
+            continue; // fits no slot
+
+        if (slot != nullptr && slot->messages.data.size() + bytes > midiSlotCapacityBytes)
+        {
+            post(slot);
+            ++numPosted;
+            slot = nullptr;
+        }
+
+        if (slot == nullptr)
+        {
+            slot = claimSlot(*midiSlots, lastMidiSlot);
+
+            if (slot == nullptr)
+                break; // every slot is busy: the rest is dropped
+
+            slot->messages.clear();
+        }
+
+        slot->messages.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
+    }
+
+    if (slot != nullptr)
+    {
+        post(slot);
+        ++numPosted;
+    }
+
+    if (numPosted == 0)
         return false;
 
-    slot->messages.clear();
-    slot->messages.swapWith(blockMidi);
+    blockMidi.clear();
+    return true;
+}
+
+void HostEventsReceiver::post(HostMidiMessages* slot) noexcept
+{
     slot->queued(delegate);
     append(slot);
 
@@ -65,8 +105,6 @@ bool HostEventsReceiver::postMidi(juce::MidiBuffer& blockMidi) noexcept
         updateAsap();
     else
         midiArrived.notify();
-
-    return true;
 }
 
 bool HostEventsReceiver::postState(const void* data, int sizeInBytes)

@@ -13,8 +13,8 @@ namespace kp
 {
 /** Carries MIDI and host state from the audio or host thread to the message thread.
 
-    Threading: postMidi() is called on the audio thread; it claims a preallocated slot with
-    an atomic flag, swaps the block's MIDI into it and appends it to a fixed queue under a
+    Threading: postMidi() is called on the audio thread; it claims preallocated slots with
+    atomic flags, copies the block's MIDI into them and appends them to a fixed queue under a
     short lock; it neither allocates nor makes a system call (the message thread is woken
     through a RealtimeSafeNotifier). postState() may be called on any host thread; it copies
     the data and wakes the message thread as soon as possible. handleEvents() runs on the
@@ -27,9 +27,15 @@ public:
     static constexpr int numStateSlots = 16;
     static constexpr int queueCapacity = numMidiSlots + numStateSlots;
 
-    /** Room preallocated in every MIDI slot; the slot's storage goes to the block's buffer
-        when they are swapped, so the host's buffer keeps room for this much MIDI. */
+    /** Room preallocated in every MIDI slot; a block holding more MIDI takes several slots. */
     static constexpr int midiSlotCapacityBytes = 512;
+
+    /** The room an event of numBytes takes in a juce::MidiBuffer: its sample position, its
+        size and its bytes. */
+    static constexpr int storedMidiEventBytes(int numBytes) noexcept
+    {
+        return (int)(sizeof(juce::int32) + sizeof(juce::uint16)) + numBytes;
+    }
 
     /** What receives the events on the message thread. */
     class Delegate
@@ -88,8 +94,10 @@ public:
         the processor whose offline rendering makes handling synchronous. */
     void setDelegate(Delegate* newDelegate, juce::AudioProcessor* processor);
 
-    /** Audio thread: moves the block's MIDI into a free slot (leaving blockMidi empty) and
-        queues it. Returns false, leaving blockMidi untouched, when every slot is busy. */
+    /** Audio thread: copies the block's MIDI into free slots, as many as it needs, queues them
+        and empties blockMidi, whose storage stays its own. An event too large for a slot, and
+        what finds every slot busy, are dropped. Returns false, leaving blockMidi untouched,
+        when nothing was queued. */
     bool postMidi(juce::MidiBuffer& blockMidi) noexcept;
 
     /** Any thread: queues a copy of the state. Returns false when size is 0 or less or when
@@ -107,6 +115,8 @@ private:
     static EventType* claimSlot(std::array<EventType, count>& slots, int& lastClaimed) noexcept;
 
     void append(HostEvent* event) noexcept;
+    /** Queues a filled MIDI slot and wakes the message thread. */
+    void post(HostMidiMessages* slot) noexcept;
 
     Delegate* delegate = nullptr;
     juce::AudioProcessor* offlineTestProcessor = nullptr;

@@ -61,21 +61,29 @@ TEST_F(HostEventsReceiverTest, MidiPostedOnTheMessageThreadIsHandledBeforeReturn
     EXPECT_EQ(delegate.notes, juce::Array<int>({60}));
 }
 
-TEST_F(HostEventsReceiverTest, SwappedBlockBufferKeepsPreallocatedRoom)
+TEST_F(HostEventsReceiverTest, MoreMidiThanASlotHoldsTakesSeveralSlotsAndKeepsTheHostsStorage)
 {
-    juce::MidiBuffer blockMidi; // a host buffer with no room of its own
-    blockMidi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.5f), 0);
-    blockMidi.data.minimiseStorageOverheads();
+    juce::MidiBuffer blockMidi;
+    blockMidi.ensureSize(4096);
+    const auto* storage = blockMidi.data.begin();
+    juce::Array<int> sent;
+
+    // 300 note-ons take 2700 bytes, more than five slots hold.
+    for (int i = 0; i < 300; ++i)
+    {
+        blockMidi.addEvent(juce::MidiMessage::noteOn(1, i % 128, 0.5f), i);
+        sent.add(i % 128);
+    }
+
+    // A system-exclusive message larger than any slot is dropped, not cut.
+    std::vector<juce::uint8> sysex(Receiver::midiSlotCapacityBytes, 0x11);
+    blockMidi.addEvent(juce::MidiMessage::createSysExMessage(sysex.data(), (int)sysex.size()), 300);
 
     ASSERT_TRUE(receiver.postMidi(blockMidi));
-    const auto* storage = blockMidi.data.begin();
-    ASSERT_NE(storage, nullptr);
 
-    // 50 note-ons take 450 bytes: they fit into the room the slot brought.
-    for (int i = 0; i < 50; ++i)
-        blockMidi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.5f), i);
-
+    EXPECT_TRUE(blockMidi.isEmpty());
     EXPECT_EQ(blockMidi.data.begin(), storage);
+    EXPECT_EQ(delegate.notes, sent);
 }
 
 TEST_F(HostEventsReceiverTest, StateOfSizeZeroIsIgnoredAndOtherStatesLoadBeforeReturning)

@@ -26,11 +26,12 @@ public:
 
 // A real audio thread runs processBlock inside the callback lock, as the player does, while
 // the message thread hands setups over, automates parameters and sends MIDI. The audio thread
-// must not allocate, and everything it starts must finish on the message thread.
+// must not allocate or free, and everything it starts must finish on the message thread.
 TEST(PluginCoreConcurrencyTest, AudioThreadAllocatesNothingWhileTheMessageThreadWorks)
 {
     constexpr int blockSize = 256;
     constexpr int numHandOvers = 12;
+    constexpr int notesPerBlock = 100; // 900 bytes in a MidiBuffer
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     TestCore core(TestCore::Settings().withEngineLatencyReporting(true));
@@ -64,9 +65,10 @@ TEST(PluginCoreConcurrencyTest, AudioThreadAllocatesNothingWhileTheMessageThread
                     const juce::ScopedLock callbackLock(core.getCallbackLock());
                     buffer.clear();
 
+                    // More MIDI than one event slot holds.
                     const auto note = noteToSend.exchange(-1);
-                    if (note >= 0)
-                        midi.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8)100), 0);
+                    for (int i = 0; note >= 0 && i < notesPerBlock; ++i)
+                        midi.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8)100), i);
 
                     core.processBlock(buffer, midi);
                     midi.clear();
@@ -105,7 +107,7 @@ TEST(PluginCoreConcurrencyTest, AudioThreadAllocatesNothingWhileTheMessageThread
     EXPECT_GT(blocks, numHandOvers);
     EXPECT_EQ(core.installHooks, 2 * numHandOvers);
 
-    EXPECT_TRUE(coretest::dispatchUntil([&] { return core.midiReceived.size() == numHandOvers; }));
+    EXPECT_TRUE(coretest::dispatchUntil([&] { return core.midiReceived.size() == numHandOvers * notesPerBlock; }));
     EXPECT_EQ(core.midiOffMessageThread, 0);
 
     EXPECT_TRUE(coretest::dispatchUntil([&] { return hostAutomated->applications > 0; }));
