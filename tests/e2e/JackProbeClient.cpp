@@ -8,7 +8,7 @@ namespace zeltest
 namespace
 {
 constexpr int quickRunTimeoutMs = 10000;
-constexpr int measureOverheadMs = 30000; // waiting for the target's ports included
+constexpr int measureOverheadMs = 50000; // waiting for the target's ports and audio included
 constexpr int numChannels = 2;
 } // namespace
 
@@ -68,6 +68,7 @@ juce::StringArray JackProbeClient::listPorts()
 }
 
 std::optional<JackProbeClient::Recording> JackProbeClient::measure(const juce::String& targetClient,
+                                                                   Output output,
                                                                    double settleSeconds,
                                                                    double recordSeconds,
                                                                    float amplitude)
@@ -79,7 +80,8 @@ std::optional<JackProbeClient::Recording> JackProbeClient::measure(const juce::S
 
     const auto result =
         run({"measure", makeClientName(), targetClient, prefix.getFullPathName(),
-             juce::String(settleSeconds), juce::String(recordSeconds), juce::String(amplitude)},
+             juce::String(settleSeconds), juce::String(recordSeconds), juce::String(amplitude),
+             output == Output::signal ? "signal" : "silence"},
             timeoutMs);
 
     std::optional<Recording> recording;

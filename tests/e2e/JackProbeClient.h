@@ -36,11 +36,21 @@ public:
     /** The names of all ports of the server. */
     juce::StringArray listPorts();
 
-    /** Waits for the target client's ports, connects to them, plays one impulse of the given
-        amplitude into in_1 and in_2 after settleSeconds and records out_1 and out_2 until
-        recordSeconds after it. Nothing when the ports did not appear or the client failed. */
-    std::optional<Recording> measure(const juce::String& targetClient, double settleSeconds,
-                                     double recordSeconds, float amplitude);
+    /** What the target's outputs carry before the impulse: its own signal (a running
+        effect's low noise), which the measurement waits for, or silence. */
+    enum class Output
+    {
+        signal,
+        silence
+    };
+
+    /** Waits for the target client's ports, connects to them and waits until the connections
+        stand and, for a target that gives a signal, until its audio flows; then plays one
+        impulse of the given amplitude into in_1 and in_2 after settleSeconds and records out_1
+        and out_2 until recordSeconds after it. Nothing when the ports did not appear, no audio
+        came or the client failed (its log says which). */
+    std::optional<Recording> measure(const juce::String& targetClient, Output output,
+                                     double settleSeconds, double recordSeconds, float amplitude);
 
 private:
     std::optional<int> run(const juce::StringArray& arguments, int timeoutMs);

@@ -5,6 +5,7 @@
 #include "InstanceLockFile.h"
 #include "JackDummyServer.h"
 #include "JackProbeClient.h"
+#include "SavedFolder.h"
 #include "VirtualDisplay.h"
 
 #include "framework/presets/BinaryXml.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -199,7 +201,7 @@ struct Rig
 {
     Rig()
     {
-        program = juce::File(juce::String::fromUTF8(generated::e2eBuild::program));
+        const juce::File builtProgram(juce::String::fromUTF8(generated::e2eBuild::program));
         systemFolder = juce::File(juce::String::fromUTF8(generated::installation::systemFolder));
         const juce::File buildFolder(generated::e2eBuild::buildFolder);
 
@@ -207,10 +209,11 @@ struct Rig
             skipReason = "the program is not part of the build";
         else if (!TemporaryAccount::canCreate())
             skipReason = "needs root, to run the program as a temporary account";
-        else if (!systemFolder.isAChildOf(buildFolder))
+        else if (!systemFolder.isAChildOf(buildFolder) && !generated::e2eBuild::ownsSystemFolder)
             skipReason = "the system folder " + systemFolder.getFullPathName() +
-                         " is not inside the build folder; configure with "
-                         "-DZEL_SYSTEM_FOLDER=<build>/system to let the test install there";
+                         " belongs to no test; configure with -DZEL_SYSTEM_FOLDER=<build>/system "
+                         "or with -DZEL_SYSTEM_FOLDER_FOR_TESTS=ON (as ./test does) to let the "
+                         "test install there";
         else if (AccountProcess::findProgram("Xvfb") == juce::File() ||
                  AccountProcess::findProgram("jackd") == juce::File())
             skipReason = "Xvfb and jackd are needed";
@@ -222,6 +225,22 @@ struct Rig
         if (!account->isValid())
         {
             problem = "the temporary account could not be made";
+            return;
+        }
+
+        // The account runs what it may reach wherever the checkout lies.
+        program = stageForAccount(builtProgram);
+        jackProbe = stageForAccount(juce::File(generated::e2eBuild::jackProbe));
+        if (program == juce::File() || jackProbe == juce::File())
+        {
+            problem = "cannot copy the programs to " + stage.getFolder().getFullPathName();
+            return;
+        }
+
+        savedSystemFolder = std::make_unique<SavedFolder>(systemFolder);
+        if (!savedSystemFolder->isSaved())
+        {
+            problem = "cannot set the system folder " + systemFolder.getFullPathName() + " aside";
             return;
         }
 
@@ -253,9 +272,8 @@ struct Rig
 
         inspector = std::make_unique<DisplayInspector>(display->getName());
         serverName = "zel-e2e-" + juce::String((int)getpid());
-        probe = std::make_unique<JackProbeClient>(
-            *account, environment(), juce::File(generated::e2eBuild::jackProbe), workFolder,
-            outputFolder.getChildFile("probe.log"));
+        probe = std::make_unique<JackProbeClient>(*account, environment(), jackProbe, workFolder,
+                                                  outputFolder.getChildFile("probe.log"));
         jack = std::make_unique<JackDummyServer>(*account, environment(),
                                                  outputFolder.getChildFile("jackd.log"), *probe);
 
@@ -296,8 +314,23 @@ struct Rig
             .getChildFile(productName);
     }
 
-    juce::File program, systemFolder, outputFolder, workFolder;
+    /** A copy of file in the staging folder, readable and runnable by everyone; none when it
+        cannot be made. */
+    juce::File stageForAccount(const juce::File& file) const
+    {
+        const auto copy = stage.getChildFile(file.getFileName());
+        constexpr mode_t everyone = 0755;
+        return chmod(stage.getFolder().getFullPathName().toRawUTF8(), everyone) == 0 &&
+                       file.copyFileTo(copy) &&
+                       chmod(copy.getFullPathName().toRawUTF8(), everyone) == 0
+                   ? copy
+                   : juce::File();
+    }
+
+    juce::File program, jackProbe, systemFolder, outputFolder, workFolder;
     juce::String skipReason, problem, serverName;
+    TemporaryFolder stage;
+    std::unique_ptr<SavedFolder> savedSystemFolder;
     std::unique_ptr<TemporaryAccount> account;
     std::unique_ptr<InstanceLockFile> lockFile;
     std::unique_ptr<VirtualDisplay> display;
@@ -385,15 +418,17 @@ protected:
 
     DisplayInspector& screen() { return *rig->inspector; }
 
-    /** The program's output for one impulse; measured again after an xrun. */
-    std::optional<JackProbeClient::Recording> record(double recordSeconds)
+    /** The program's output for one impulse, played once its audio flows; measured again
+        after an xrun. */
+    std::optional<JackProbeClient::Recording>
+    record(double recordSeconds, JackProbeClient::Output output = JackProbeClient::Output::signal)
     {
         std::optional<JackProbeClient::Recording> recording;
 
         for (int attempt = 0; attempt < maxMeasurements; ++attempt)
         {
-            recording =
-                rig->probe->measure(productName, settleSeconds, recordSeconds, impulseAmplitude);
+            recording = rig->probe->measure(productName, output, settleSeconds, recordSeconds,
+                                            impulseAmplitude);
             if (!recording || recording->xruns == 0)
                 break;
             std::cout << "xrun during the measurement; measuring again\n";
@@ -405,7 +440,8 @@ protected:
     void expectEchoes(const std::vector<Arrival>& arrivals)
     {
         const auto recording = record(recordSecondsFor(arrivals));
-        ASSERT_TRUE(recording.has_value()) << "the program's ports did not appear (see probe.log)";
+        ASSERT_TRUE(recording.has_value())
+            << "the program's ports did not appear or gave no audio (see probe.log)";
         EXPECT_EQ(recording->sampleRate, JackDummyServer::sampleRateHz);
         expectArrivals(*recording, arrivals);
     }
@@ -587,7 +623,7 @@ TEST_P(DamagedInstallation, StartsThePlaceholderThatShowsTheFailureAndPlaysSilen
         << "no message box titled " << errorTitle;
     saveScreenshot("placeholder-" + GetParam().name + "-message");
 
-    const auto recording = record(0.5);
+    const auto recording = record(0.5, JackProbeClient::Output::silence);
     ASSERT_TRUE(recording.has_value()) << "the placeholder's ports did not appear";
     for (const auto& channel : recording->channels)
         EXPECT_EQ(peak(channel, 0, channel.size()), 0.0f) << "the placeholder is not silent";
