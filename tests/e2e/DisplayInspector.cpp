@@ -33,6 +33,14 @@ juce::String getTitle(Display* display, Window window)
     XFree(property.value);
     return title;
 }
+
+/** The program's windows come and go while they are inspected: a request about a window that
+    has just gone fails (its call returns 0) instead of ending the test, as Xlib's default
+    handler would. */
+int ignoreError(Display*, XErrorEvent*)
+{
+    return 0;
+}
 } // namespace
 
 DisplayInspector::DisplayInspector(const juce::String& displayName)
@@ -40,6 +48,8 @@ DisplayInspector::DisplayInspector(const juce::String& displayName)
 {
     // A window manager makes these atoms; programs that start later look them up only if they
     // exist, and without them they cannot take the close message.
+    XSetErrorHandler(ignoreError);
+
     if (display != nullptr)
     {
         XInternAtom(display, "WM_PROTOCOLS", False);
