@@ -3,6 +3,7 @@ set(ZEL_SYSTEM_FOLDER "/opt/Calvenor/Zel MIRVANE" CACHE PATH
     "System folder the installer's files go to (stands for /Library/Application Support/...)")
 option(ZEL_SYSTEM_FOLDER_FOR_TESTS
     "The system folder belongs to this build's tests, which may replace what it holds" OFF)
+option(ZEL_BUILD_TESTS "Build the test programs in tests/ (they need GoogleTest)" ON)
 option(ZEL_BUILD_BENCHMARKS "Build the Google Benchmark programs in bench/" ON)
 
 # The system folder and the installed version the program checks, for its code.
