@@ -1,5 +1,6 @@
 #include "framework/ui/lookandfeel/TransparentLookAndFeel.h"
 
+#include "support/MouseEvents.h"
 #include "support/WindowAtoms.h"
 
 #include <gtest/gtest.h>
@@ -31,22 +32,7 @@ bool isUntouched(const juce::Image& image)
 
 juce::MouseEvent eventOn(juce::Component& c, juce::Point<float> at, bool dragged = false)
 {
-    const auto now = juce::Time::getCurrentTime();
-    return {juce::Desktop::getInstance().getMainMouseSource(),
-            at,
-            juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
-            0.0f,
-            0.0f,
-            0.0f,
-            0.0f,
-            0.0f,
-            &c,
-            &c,
-            now,
-            {},
-            now,
-            1,
-            dragged};
+    return zeltest::makeMouseEvent(c, {at, juce::ModifierKeys::leftButtonModifier, dragged});
 }
 
 class TransparentLookAndFeelTest : public ::testing::Test

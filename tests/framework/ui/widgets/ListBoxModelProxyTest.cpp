@@ -1,5 +1,6 @@
 #include "framework/ui/widgets/ListBoxModelProxy.h"
 
+#include "support/MouseEvents.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -73,25 +74,7 @@ protected:
         proxy.setActive(true);
     }
 
-    juce::MouseEvent event(int mods)
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return {juce::Desktop::getInstance().getMainMouseSource(),
-                {},
-                juce::ModifierKeys(mods),
-                0.0f,
-                0.0f,
-                0.0f,
-                0.0f,
-                0.0f,
-                &list,
-                &list,
-                now,
-                {},
-                now,
-                1,
-                false};
-    }
+    juce::MouseEvent event(int mods) { return zeltest::makeMouseEvent(list, {{}, mods}); }
 
     void leftClick(int row) { proxy.listBoxItemClicked(row, event(left)); }
 

@@ -1,5 +1,7 @@
 #include "framework/ui/widgets/MouseClicks.h"
 
+#include "support/MouseEvents.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -10,13 +12,7 @@ TEST(MouseClicksTest, PlainAndPopupMenuClicks)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     juce::Component component;
-    const auto now = juce::Time::getCurrentTime();
-    const auto eventWith = [&](int mods)
-    {
-        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {},
-                                ModifierKeys(mods), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component,
-                                &component, now, {}, now, 1, false);
-    };
+    const auto eventWith = [&](int mods) { return zeltest::makeMouseEvent(component, {{}, mods}); };
 
     constexpr int left = ModifierKeys::leftButtonModifier;
     constexpr int right = ModifierKeys::rightButtonModifier;

@@ -1,5 +1,7 @@
 #include "framework/ui/widgets/ProSlider.h"
 
+#include "support/MouseEvents.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -50,24 +52,10 @@ protected:
         slider->addListener(&recorder);
     }
 
-    juce::MouseEvent event(juce::Point<float> at, int mods, bool dragged = false, int clicks = 1)
+    juce::MouseEvent event(juce::Point<float> at, int mods, bool dragged = false)
     {
         eventTime += juce::RelativeTime::milliseconds(10);
-        return {juce::Desktop::getInstance().getMainMouseSource(),
-                at,
-                ModifierKeys(mods),
-                juce::MouseInputSource::defaultPressure,
-                juce::MouseInputSource::defaultOrientation,
-                juce::MouseInputSource::defaultRotation,
-                juce::MouseInputSource::defaultTiltX,
-                juce::MouseInputSource::defaultTiltY,
-                slider.get(),
-                slider.get(),
-                eventTime,
-                downAt,
-                downTime,
-                clicks,
-                dragged};
+        return zeltest::makeMouseEvent(*slider, {at, mods, dragged, downAt, eventTime, downTime});
     }
 
     void press(int mods, juce::Point<float> at = {50, 50})

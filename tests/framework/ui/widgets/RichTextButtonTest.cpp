@@ -1,5 +1,7 @@
 #include "framework/ui/widgets/RichTextButton.h"
 
+#include "support/MouseEvents.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -7,34 +9,13 @@ namespace
 using juce::ModifierKeys;
 using kp::RichTextButton;
 
-juce::MouseEvent eventOn(juce::Component& c, int mods)
-{
-    const auto now = juce::Time::getCurrentTime();
-    const juce::Point<float> at(5.0f, 5.0f);
-    return {juce::Desktop::getInstance().getMainMouseSource(),
-            at,
-            ModifierKeys(mods),
-            juce::MouseInputSource::defaultPressure,
-            juce::MouseInputSource::defaultOrientation,
-            juce::MouseInputSource::defaultRotation,
-            juce::MouseInputSource::defaultTiltX,
-            juce::MouseInputSource::defaultTiltY,
-            &c,
-            &c,
-            now,
-            at,
-            now,
-            1,
-            false};
-}
-
 class RichTextButtonTest : public ::testing::Test
 {
 protected:
     void clickWith(int mods)
     {
-        button->mouseDown(eventOn(*button, mods));
-        button->mouseUp(eventOn(*button, mods));
+        button->mouseDown(zeltest::makeMouseEvent(*button, {{5, 5}, mods}));
+        button->mouseUp(zeltest::makeMouseEvent(*button, {{5, 5}, mods}));
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
