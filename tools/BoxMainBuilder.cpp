@@ -21,6 +21,8 @@ constexpr int compressionLevel = 9;
 constexpr const char* lightGrey = "#dddddd";
 constexpr const char* orange = "#ff8800";
 constexpr const char* dark = "#242424";
+constexpr const char* recess = "#1a1a1a";
+constexpr const char* rim = "#8c8c8c";
 
 struct Icon
 {
@@ -36,35 +38,40 @@ juce::String svgDocument(int widthPixels, int heightPixels, const juce::String& 
            "</svg>\n";
 }
 
+// A recessed 16 x 16 box, lit orange with a dark tick when ticked.
 juce::String tickBox(bool ticked)
 {
     juce::String body;
-    body << "  <rect x=\"1.5\" y=\"1.5\" width=\"13\" height=\"13\" rx=\"2.5\" fill=\""
-         << (ticked ? orange : dark) << "\" stroke=\"" << (ticked ? orange : lightGrey)
-         << "\" stroke-width=\"1.5\"/>\n";
+    body << "  <rect x=\"1\" y=\"1\" width=\"14\" height=\"14\" rx=\"3\" fill=\""
+         << (ticked ? orange : recess) << "\" stroke=\"" << (ticked ? "#ffb057" : rim)
+         << "\" stroke-width=\"1\"/>\n";
 
     if (ticked)
-        body << "  <path d=\"M4 8.5 L7 11.5 L12.5 4.5\" fill=\"none\" stroke=\"" << dark
+        body << "  <path d=\"M4.5 8.5 L7 11 L11.5 5\" fill=\"none\" stroke=\"" << dark
              << "\" stroke-width=\"2\" stroke-linecap=\"round\" stroke-linejoin=\"round\"/>\n";
 
     return svgDocument(16, 16, body);
 }
 
+// A downward chevron of 10 x 6.
 juce::String comboArrow()
 {
-    return svgDocument(
-        12, 12, juce::String("  <path d=\"M2 4 L10 4 L6 9 Z\" fill=\"") + lightGrey + "\"/>\n");
+    return svgDocument(10, 6,
+                       juce::String("  <path d=\"M1 1 L5 5 L9 1\" fill=\"none\" stroke=\"") +
+                           lightGrey +
+                           "\" stroke-width=\"1.6\" stroke-linecap=\"round\" "
+                           "stroke-linejoin=\"round\"/>\n");
 }
 
+// A 16 x 16 round button with a cross: grey at rest, orange while pressed.
 juce::String closeButton(bool pressed)
 {
-    const auto* colour = pressed ? orange : lightGrey;
     juce::String body;
-    body << "  <circle cx=\"10\" cy=\"10\" r=\"8.5\" fill=\"" << dark << "\" stroke=\"" << colour
-         << "\" stroke-width=\"1.5\"/>\n"
-         << "  <path d=\"M6.5 6.5 L13.5 13.5 M13.5 6.5 L6.5 13.5\" fill=\"none\" stroke=\""
-         << colour << "\" stroke-width=\"2\" stroke-linecap=\"round\"/>\n";
-    return svgDocument(20, 20, body);
+    body << "  <circle cx=\"8\" cy=\"8\" r=\"7.25\" fill=\"" << (pressed ? orange : dark)
+         << "\" stroke=\"" << (pressed ? "#ffb057" : rim) << "\" stroke-width=\"1\"/>\n"
+         << "  <path d=\"M5.5 5.5 L10.5 10.5 M10.5 5.5 L5.5 10.5\" fill=\"none\" stroke=\""
+         << (pressed ? recess : lightGrey) << "\" stroke-width=\"1.6\" stroke-linecap=\"round\"/>\n";
+    return svgDocument(16, 16, body);
 }
 
 juce::String trash()

@@ -1,7 +1,7 @@
 #include "product/engine/Resources.h"
 
-#include "product/editor/AppLookAndFeel.h"
-#include "product/editor/ZelsPopupMenuLookAndFeel.h"
+#include "product/editor/lookandfeel/AppLookAndFeel.h"
+#include "product/editor/lookandfeel/ZelsPopupMenuLookAndFeel.h"
 #include "product/engine/Catalog.h"
 
 namespace

@@ -1,5 +1,7 @@
 #include "DisplayInspector.h"
 
+#include "support/ScreenCapture.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -9,17 +11,6 @@ namespace zeltest
 namespace
 {
 constexpr int pollIntervalMs = 50;
-
-int shiftOf(unsigned long mask)
-{
-    int shift = 0;
-    while (mask != 0 && (mask & 1) == 0)
-    {
-        mask >>= 1;
-        ++shift;
-    }
-    return shift;
-}
 
 juce::String getTitle(Display* display, Window window)
 {
@@ -154,46 +145,11 @@ bool DisplayInspector::requestRepaint(WindowId window)
 
 juce::Image DisplayInspector::takeScreenshot()
 {
-    if (display == nullptr)
-        return {};
-
-    const auto root = DefaultRootWindow(display);
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(display, root, &attributes);
-
-    auto* picture = XGetImage(display, root, 0, 0, (unsigned)attributes.width,
-                              (unsigned)attributes.height, AllPlanes, ZPixmap);
-    if (picture == nullptr)
-        return {};
-
-    juce::Image image(juce::Image::RGB, attributes.width, attributes.height, false);
-    const int shifts[] = {shiftOf(picture->red_mask), shiftOf(picture->green_mask),
-                          shiftOf(picture->blue_mask)};
-    const unsigned long masks[] = {picture->red_mask, picture->green_mask, picture->blue_mask};
-
-    for (int y = 0; y < attributes.height; ++y)
-    {
-        for (int x = 0; x < attributes.width; ++x)
-        {
-            const auto pixel = XGetPixel(picture, x, y);
-            const auto part = [&](int i) { return (juce::uint8)((pixel & masks[i]) >> shifts[i]); };
-            image.setPixelAt(x, y, juce::Colour(part(0), part(1), part(2)));
-        }
-    }
-
-    XDestroyImage(picture);
-    return image;
+    return captureScreen(display);
 }
 
 bool DisplayInspector::saveScreenshot(const juce::File& pngFile)
 {
-    const auto image = takeScreenshot();
-
-    if (!image.isValid())
-        return false;
-
-    pngFile.deleteFile();
-    juce::FileOutputStream out(pngFile);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);
+    return writePng(takeScreenshot(), pngFile);
 }
 } // namespace zeltest

@@ -1,7 +1,7 @@
 #include "ProductTestSupport.h"
 
-#include "product/editor/AppLookAndFeel.h"
-#include "product/editor/ZelsPopupMenuLookAndFeel.h"
+#include "product/editor/lookandfeel/AppLookAndFeel.h"
+#include "product/editor/lookandfeel/ZelsPopupMenuLookAndFeel.h"
 #include "product/engine/Catalog.h"
 #include "framework/core/setup/PluginSetup.h"
 #include "framework/presets/BinaryXml.h"

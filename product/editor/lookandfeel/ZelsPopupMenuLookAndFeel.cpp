@@ -1,7 +1,7 @@
-#include "product/editor/ZelsPopupMenuLookAndFeel.h"
+#include "product/editor/lookandfeel/ZelsPopupMenuLookAndFeel.h"
 
 #include "framework/core/resources/PluginResources.h"
-#include "product/editor/ZelsColours.h"
+#include "product/editor/lookandfeel/ZelsColours.h"
 
 namespace
 {

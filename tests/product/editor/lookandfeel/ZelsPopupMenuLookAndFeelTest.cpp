@@ -1,4 +1,4 @@
-#include "product/editor/ZelsPopupMenuLookAndFeel.h"
+#include "product/editor/lookandfeel/ZelsPopupMenuLookAndFeel.h"
 #include "product/engine/Resources.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryInstallation.h"
