@@ -70,7 +70,8 @@ juce::String closeButton(bool pressed)
     body << "  <circle cx=\"8\" cy=\"8\" r=\"7.25\" fill=\"" << (pressed ? orange : dark)
          << "\" stroke=\"" << (pressed ? "#ffb057" : rim) << "\" stroke-width=\"1\"/>\n"
          << "  <path d=\"M5.5 5.5 L10.5 10.5 M10.5 5.5 L5.5 10.5\" fill=\"none\" stroke=\""
-         << (pressed ? recess : lightGrey) << "\" stroke-width=\"1.6\" stroke-linecap=\"round\"/>\n";
+         << (pressed ? recess : lightGrey)
+         << "\" stroke-width=\"1.6\" stroke-linecap=\"round\"/>\n";
     return svgDocument(16, 16, body);
 }
 

@@ -79,8 +79,9 @@ bool PrivateDisplay::start(int number)
     const auto name = ":" + juce::String(number);
     // -terminate: the server ends when its last client goes, so it cannot outlive a test
     // process that dies; the connection kept open here is that last client.
-    const char* arguments[] = {"Xvfb",      name.toRawUTF8(), "-screen", "0", "1920x1080x24",
-                               "-nolisten", "tcp",            "-terminate", nullptr};
+    const char* arguments[] = {"Xvfb", name.toRawUTF8(), "-screen",
+                               "0",    "1920x1080x24",   "-nolisten",
+                               "tcp",  "-terminate",     nullptr};
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

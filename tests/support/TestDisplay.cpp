@@ -31,8 +31,7 @@ void movePointer(juce::Point<int> position)
 {
     if (auto* display = getConnection())
     {
-        XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, position.x,
-                     position.y);
+        XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, position.x, position.y);
         XSync(display, False);
     }
 }

@@ -30,8 +30,7 @@ const juce::String closeOnKey = "/vector/icons/buttons/close-on";
 
 /** Calls draw(1) in the shadow colour, then draw(0) in colour: a text (or shape) with its
     shadow one pixel lower. */
-template <typename Draw>
-void drawWithShadow(juce::Graphics& g, juce::Colour colour, Draw&& draw)
+template <typename Draw> void drawWithShadow(juce::Graphics& g, juce::Colour colour, Draw&& draw)
 {
     g.setColour(shadowColour);
     draw(1);
@@ -39,8 +38,7 @@ void drawWithShadow(juce::Graphics& g, juce::Colour colour, Draw&& draw)
     draw(0);
 }
 
-template <typename Value>
-juce::Rectangle<Value> withSizesAtLeastZero(juce::Rectangle<Value> r)
+template <typename Value> juce::Rectangle<Value> withSizesAtLeastZero(juce::Rectangle<Value> r)
 {
     return r.withSize(std::max(Value(), r.getWidth()), std::max(Value(), r.getHeight()));
 }
@@ -77,8 +75,7 @@ void fillRoundedPlate(juce::Graphics& g, juce::Rectangle<float> r, juce::Colour 
 } // namespace
 
 AppLookAndFeel::AppLookAndFeel(kp::StuffRepository& store)
-    : IconInProperties(store),
-      textButtonFont(createFont("Myriad Pro Bold", 12.65f)),
+    : IconInProperties(store), textButtonFont(createFont("Myriad Pro Bold", 12.65f)),
       toggleButtonFont(createFont("Myriad Pro Regular", 13.8f)),
       comboBoxFont(createFont("Myriad Pro Bold", 12.65f)),
       popupMenuFont(createFont("Myriad Pro Bold", 13.8f)),
@@ -145,9 +142,9 @@ bool AppLookAndFeel::areScrollbarButtonsVisible()
     return false;
 }
 
-void AppLookAndFeel::drawScrollbar(juce::Graphics& g, juce::ScrollBar& bar, int x, int y,
-                                   int width, int height, bool isScrollbarVertical,
-                                   int thumbStartPosition, int thumbSize, bool, bool)
+void AppLookAndFeel::drawScrollbar(juce::Graphics& g, juce::ScrollBar& bar, int x, int y, int width,
+                                   int height, bool isScrollbarVertical, int thumbStartPosition,
+                                   int thumbSize, bool, bool)
 {
     g.setColour(bar.findColour(juce::ScrollBar::backgroundColourId));
     g.fillRect(x, y, width, height);
@@ -182,8 +179,7 @@ juce::Font AppLookAndFeel::getTextButtonFont(juce::TextButton& button, int)
     return height == -1.0f ? textButtonFont : textButtonFont.withHeight(height);
 }
 
-void AppLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool,
-                                    bool isDown)
+void AppLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool, bool isDown)
 {
     auto r = button.getLocalBounds();
     if (hasHole(button))
@@ -196,10 +192,12 @@ void AppLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button,
                                                 : paletteLightGrey;
     const auto textArea = trimmedVertically(r);
 
-    drawWithShadow(g, colour, [&](int down) {
-        g.drawFittedText(button.getButtonText(), textArea.translated(0, down),
-                         juce::Justification::centred, 1, 1.0f);
-    });
+    drawWithShadow(g, colour,
+                   [&](int down)
+                   {
+                       g.drawFittedText(button.getButtonText(), textArea.translated(0, down),
+                                        juce::Justification::centred, 1, 1.0f);
+                   });
 }
 
 void AppLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool, bool)
@@ -256,11 +254,10 @@ juce::Label* AppLookAndFeel::createComboBoxTextBox(juce::ComboBox& box)
 void AppLookAndFeel::positionComboBoxText(juce::ComboBox& box, juce::Label& label)
 {
     const auto bounds = box.getLocalBounds();
-    auto r = withSizesAtLeastZero(hasHole(box) ? bounds.withTrimmedLeft(2)
-                                                     .withTrimmedRight(2)
-                                                     .withTrimmedTop(3)
-                                                     .withTrimmedBottom(3)
-                                               : bounds.withTrimmedTop(1).withTrimmedBottom(1));
+    auto r = withSizesAtLeastZero(
+        hasHole(box)
+            ? bounds.withTrimmedLeft(2).withTrimmedRight(2).withTrimmedTop(3).withTrimmedBottom(3)
+            : bounds.withTrimmedTop(1).withTrimmedBottom(1));
     r.removeFromLeft(comboTextLeft);
     r.removeFromRight(comboTextRight);
     label.setBounds(r);
@@ -295,7 +292,8 @@ void AppLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width
                                            juce::Colour(0xff4a4a4a), 0.0f, top, false));
     g.fillEllipse(knob);
 
-    const auto fillGlow = [&](float glowY, juce::uint32 inner, juce::uint32 middle) {
+    const auto fillGlow = [&](float glowY, juce::uint32 inner, juce::uint32 middle)
+    {
         juce::ColourGradient glow(juce::Colour(inner), centre.x, glowY, juce::Colour(0x00ffffff),
                                   centre.x, centre.y, true);
         glow.addColour(0.5, juce::Colour(middle));
@@ -312,11 +310,11 @@ void AppLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width
     g.setColour(juce::Colour(0x0cffffff));
     g.drawEllipse(knob.reduced(1.5f), 1.0f);
 
-    const auto angle = sliderPosProportional == 0.0f   ? rotaryStartAngle
-                       : sliderPosProportional == 1.0f ? rotaryEndAngle
-                                                       : rotaryStartAngle +
-                                                             (rotaryEndAngle - rotaryStartAngle) *
-                                                                 sliderPosProportional;
+    const auto angle =
+        sliderPosProportional == 0.0f ? rotaryStartAngle
+        : sliderPosProportional == 1.0f
+            ? rotaryEndAngle
+            : rotaryStartAngle + (rotaryEndAngle - rotaryStartAngle) * sliderPosProportional;
 
     const juce::Graphics::ScopedSaveState rotated(g);
     g.addTransform(juce::AffineTransform::rotation(angle, centre.x, centre.y));
@@ -329,10 +327,11 @@ void AppLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width
 }
 
 //==============================================================================
-juce::AlertWindow* AppLookAndFeel::createAlertWindow(
-    const juce::String& title, const juce::String& message, const juce::String& button1,
-    const juce::String& button2, const juce::String& button3, juce::MessageBoxIconType iconType,
-    int numButtons, juce::Component* associatedComponent)
+juce::AlertWindow*
+AppLookAndFeel::createAlertWindow(const juce::String& title, const juce::String& message,
+                                  const juce::String& button1, const juce::String& button2,
+                                  const juce::String& button3, juce::MessageBoxIconType iconType,
+                                  int numButtons, juce::Component* associatedComponent)
 {
     auto* window = kp::FixedLookAndFeel::createAlertWindow(
         title, message, button1, button2, button3, iconType, numButtons, associatedComponent);
@@ -353,10 +352,9 @@ void AppLookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& window,
     {
         const auto margin = static_cast<float>(textArea.getY() - 2);
         const auto firstLineHeight = layout.getLine(0).getLineBoundsY().getLength();
-        fillRoundedPlate(g,
-                         {margin, margin, float(window.getWidth()) - 2.0f * margin,
-                          firstLineHeight + 5.0f},
-                         juce::Colour(0x16ffffff));
+        fillRoundedPlate(
+            g, {margin, margin, float(window.getWidth()) - 2.0f * margin, firstLineHeight + 5.0f},
+            juce::Colour(0x16ffffff));
     }
 
     layout.draw(g, textArea.toFloat());
@@ -430,18 +428,20 @@ void AppLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<
     const juce::Rectangle<int> textArea(x + m, y, w - m, h);
 
     g.setFont(getPopupMenuFont());
-    drawWithShadow(g, isActive ? paletteLightGrey : disabledMenuText, [&](int down) {
-        g.drawFittedText(text, textArea.translated(0, down), juce::Justification::centredLeft, 1,
-                         1.0f);
-        if (isTicked)
-            g.fillEllipse(tick.translated(0.0f, float(down)));
-        if (hasSubMenu)
-            g.fillPath(triangle, juce::AffineTransform::translation(0.0f, float(down)));
-    });
+    drawWithShadow(g, isActive ? paletteLightGrey : disabledMenuText,
+                   [&](int down)
+                   {
+                       g.drawFittedText(text, textArea.translated(0, down),
+                                        juce::Justification::centredLeft, 1, 1.0f);
+                       if (isTicked)
+                           g.fillEllipse(tick.translated(0.0f, float(down)));
+                       if (hasSubMenu)
+                           g.fillPath(triangle,
+                                      juce::AffineTransform::translation(0.0f, float(down)));
+                   });
 }
 
-void AppLookAndFeel::drawPopupMenuSectionHeader(juce::Graphics& g,
-                                                const juce::Rectangle<int>& area,
+void AppLookAndFeel::drawPopupMenuSectionHeader(juce::Graphics& g, const juce::Rectangle<int>& area,
                                                 const juce::String& sectionName)
 {
     auto font = getPopupMenuFont();
@@ -450,10 +450,12 @@ void AppLookAndFeel::drawPopupMenuSectionHeader(juce::Graphics& g,
     fillRoundedPlate(g, area.reduced(2).toFloat(), juce::Colour(0x20ffffff));
 
     g.setFont(font);
-    drawWithShadow(g, paletteLightGrey, [&](int down) {
-        g.drawFittedText(sectionName, area.translated(0, down), juce::Justification::centred, 1,
-                         1.0f);
-    });
+    drawWithShadow(g, paletteLightGrey,
+                   [&](int down)
+                   {
+                       g.drawFittedText(sectionName, area.translated(0, down),
+                                        juce::Justification::centred, 1, 1.0f);
+                   });
 }
 
 juce::Font AppLookAndFeel::getPopupMenuFont()
@@ -505,8 +507,7 @@ juce::Rectangle<int> AppLookAndFeel::getTooltipBounds(const juce::String& tipTex
         static_cast<int>(layout.getHeight()) + tooltipMargin));
 }
 
-void AppLookAndFeel::drawTooltip(juce::Graphics& g, const juce::String& text, int width,
-                                 int height)
+void AppLookAndFeel::drawTooltip(juce::Graphics& g, const juce::String& text, int width, int height)
 {
     const auto w = std::max(width, 0), h2 = std::max(height - 2, 0);
 
@@ -573,9 +574,11 @@ void AppLookAndFeel::drawDocumentWindowTitleBar(juce::DocumentWindow& window, ju
     g.fillRect(2, h - 1, std::max(w - 4, 0), 1);
 
     g.setFont(titleBarFont);
-    drawWithShadow(g, window.isActiveWindow() ? paletteOrange : paletteLightGrey, [&](int down) {
-        g.drawFittedText(window.getName(), 0, down, w, h, juce::Justification::centred, 1, 1.0f);
-    });
+    drawWithShadow(g, window.isActiveWindow() ? paletteOrange : paletteLightGrey,
+                   [&](int down) {
+                       g.drawFittedText(window.getName(), 0, down, w, h,
+                                        juce::Justification::centred, 1, 1.0f);
+                   });
 }
 
 juce::Button* AppLookAndFeel::createDocumentWindowButton(int buttonType)

@@ -36,9 +36,9 @@ public:
 
     // Controls.
     bool areScrollbarButtonsVisible() override;
-    void drawScrollbar(juce::Graphics& g, juce::ScrollBar& bar, int x, int y, int width,
-                       int height, bool isScrollbarVertical, int thumbStartPosition,
-                       int thumbSize, bool isMouseOver, bool isMouseDown) override;
+    void drawScrollbar(juce::Graphics& g, juce::ScrollBar& bar, int x, int y, int width, int height,
+                       bool isScrollbarVertical, int thumbStartPosition, int thumbSize,
+                       bool isMouseOver, bool isMouseDown) override;
     void drawButtonBackground(juce::Graphics& g, juce::Button& button,
                               const juce::Colour& backgroundColour, bool isHighlighted,
                               bool isDown) override;
@@ -56,8 +56,8 @@ public:
     juce::Label* createComboBoxTextBox(juce::ComboBox& box) override;
     void positionComboBoxText(juce::ComboBox& box, juce::Label& label) override;
     void drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height,
-                          float sliderPosProportional, float rotaryStartAngle,
-                          float rotaryEndAngle, juce::Slider& slider) override;
+                          float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
+                          juce::Slider& slider) override;
 
     // Alert windows.
     juce::AlertWindow* createAlertWindow(const juce::String& title, const juce::String& message,
@@ -72,21 +72,18 @@ public:
 
     // Popup menus.
     void drawPopupMenuBackground(juce::Graphics& g, int width, int height) override;
-    void drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area,
-                           bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
-                           bool hasSubMenu, const juce::String& text,
-                           const juce::String& shortcutKeyText, const juce::Drawable* icon,
-                           const juce::Colour* textColour) override;
+    void drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                           bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                           const juce::String& text, const juce::String& shortcutKeyText,
+                           const juce::Drawable* icon, const juce::Colour* textColour) override;
     void drawPopupMenuSectionHeader(juce::Graphics& g, const juce::Rectangle<int>& area,
                                     const juce::String& sectionName) override;
     juce::Font getPopupMenuFont() override;
 
     // Tooltips.
-    juce::Rectangle<int> getTooltipBounds(const juce::String& tipText,
-                                          juce::Point<int> screenPos,
+    juce::Rectangle<int> getTooltipBounds(const juce::String& tipText, juce::Point<int> screenPos,
                                           juce::Rectangle<int> parentArea) override;
-    void drawTooltip(juce::Graphics& g, const juce::String& text, int width,
-                     int height) override;
+    void drawTooltip(juce::Graphics& g, const juce::String& text, int width, int height) override;
 
     // Windows.
     void drawCornerResizer(juce::Graphics& g, int w, int h, bool isMouseOver,
@@ -94,14 +91,12 @@ public:
     void fillResizableWindowBackground(juce::Graphics& g, int w, int h,
                                        const juce::BorderSize<int>& border,
                                        juce::ResizableWindow& window) override;
-    void drawDocumentWindowTitleBar(juce::DocumentWindow& window, juce::Graphics& g, int w,
-                                    int h, int titleSpaceX, int titleSpaceW,
-                                    const juce::Image* icon,
+    void drawDocumentWindowTitleBar(juce::DocumentWindow& window, juce::Graphics& g, int w, int h,
+                                    int titleSpaceX, int titleSpaceW, const juce::Image* icon,
                                     bool drawTitleTextOnLeft) override;
     juce::Button* createDocumentWindowButton(int buttonType) override;
-    void positionDocumentWindowButtons(juce::DocumentWindow& window, int titleBarX,
-                                       int titleBarY, int titleBarW, int titleBarH,
-                                       juce::Button* minimiseButton,
+    void positionDocumentWindowButtons(juce::DocumentWindow& window, int titleBarX, int titleBarY,
+                                       int titleBarW, int titleBarH, juce::Button* minimiseButton,
                                        juce::Button* maximiseButton, juce::Button* closeButton,
                                        bool positionTitleBarButtonsOnLeft) override;
 
@@ -116,8 +111,8 @@ public:
 
 private:
     juce::Font createFont(const juce::String& typefaceName, float height) const;
-    void drawStoreDrawable(juce::Graphics& g, const juce::String& key,
-                           juce::Rectangle<float> area, juce::RectanglePlacement placement) const;
+    void drawStoreDrawable(juce::Graphics& g, const juce::String& key, juce::Rectangle<float> area,
+                           juce::RectanglePlacement placement) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AppLookAndFeel)
 };

@@ -4,7 +4,8 @@ void IconInProperties::drawIcon(juce::Graphics& g, juce::Button& button,
                                 juce::Rectangle<float> area) const
 {
     const auto& properties = button.getProperties();
-    const auto* key = button.getToggleState() ? properties.getVarPointer("drawableIconOn") : nullptr;
+    const auto* key =
+        button.getToggleState() ? properties.getVarPointer("drawableIconOn") : nullptr;
 
     if (key == nullptr)
         key = properties.getVarPointer("drawableIcon");

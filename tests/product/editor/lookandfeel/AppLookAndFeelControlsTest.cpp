@@ -27,35 +27,44 @@ TEST_F(AppLookAndFeelControlsTest, ScrollBarsHaveNoButtonsAndAThumbInsetBy2)
     horizontal.setLookAndFeel(lookAndFeel.get());
     const auto barColour = juce::Colour(0xff111111), thumbColour = juce::Colour(0xff333333);
 
-    const auto upright = paintImage(10, 100, [&](juce::Graphics& g) {
-        lookAndFeel->drawScrollbar(g, vertical, 0, 0, 10, 100, true, 20, 40, true, true);
-    });
-    EXPECT_EQ(upright.getPixelAt(1, 40), barColour);
-    EXPECT_EQ(upright.getPixelAt(2, 40), thumbColour);
-    EXPECT_EQ(upright.getPixelAt(7, 40), thumbColour);
-    EXPECT_EQ(upright.getPixelAt(8, 40), barColour);
-    EXPECT_EQ(upright.getPixelAt(5, 21), thumbColour);
-    EXPECT_EQ(upright.getPixelAt(5, 19), barColour);
-    EXPECT_EQ(upright.getPixelAt(5, 60), barColour);
-    EXPECT_NE(upright.getPixelAt(2, 20), thumbColour) << "rounded corner";
+    // Probes along the bar's width, given as (across, along) and turned for a lying bar; the
+    // thumb spans 20 to 60 along the bar.
+    const struct
+    {
+        int across, along;
+        juce::Colour colour;
+    } probes[] = {{1, 40, barColour}, {2, 40, thumbColour}, {7, 40, thumbColour},
+                  {8, 40, barColour}, {5, 21, thumbColour}, {5, 19, barColour},
+                  {5, 60, barColour}};
 
-    const auto lying = paintImage(100, 10, [&](juce::Graphics& g) {
-        lookAndFeel->drawScrollbar(g, horizontal, 0, 0, 100, 10, false, 20, 40, false, false);
-    });
-    EXPECT_EQ(lying.getPixelAt(40, 1), barColour);
-    EXPECT_EQ(lying.getPixelAt(40, 2), thumbColour);
-    EXPECT_EQ(lying.getPixelAt(40, 7), thumbColour);
-    EXPECT_EQ(lying.getPixelAt(40, 8), barColour);
-    EXPECT_EQ(lying.getPixelAt(61, 5), barColour);
+    for (auto* bar : {&vertical, &horizontal})
+    {
+        const auto upright = bar == &vertical;
+        const auto image = paintImage(upright ? 10 : 100, upright ? 100 : 10,
+                                      [&](juce::Graphics& g)
+                                      {
+                                          lookAndFeel->drawScrollbar(
+                                              g, *bar, 0, 0, upright ? 10 : 100, upright ? 100 : 10,
+                                              upright, 20, 40, upright, upright);
+                                      });
+
+        for (const auto& p : probes)
+            EXPECT_EQ(upright ? image.getPixelAt(p.across, p.along)
+                              : image.getPixelAt(p.along, p.across),
+                      p.colour)
+                << upright << " " << p.across << "," << p.along;
+        EXPECT_NE(image.getPixelAt(2, 20), thumbColour) << "rounded corner";
+    }
 
     // The bar's own colours win; a parent's are not consulted.
     juce::Component parent;
     parent.setColour(juce::ScrollBar::thumbColourId, juce::Colours::blue);
     parent.addChildComponent(vertical);
     vertical.setColour(juce::ScrollBar::backgroundColourId, juce::Colours::green);
-    const auto coloured = paintImage(10, 100, [&](juce::Graphics& g) {
-        lookAndFeel->drawScrollbar(g, vertical, 0, 0, 10, 100, true, 20, 40, false, false);
-    });
+    const auto coloured = paintImage(
+        10, 100,
+        [&](juce::Graphics& g)
+        { lookAndFeel->drawScrollbar(g, vertical, 0, 0, 10, 100, true, 20, 40, false, false); });
     EXPECT_EQ(coloured.getPixelAt(1, 40), juce::Colours::green);
     EXPECT_EQ(coloured.getPixelAt(5, 40), thumbColour);
 }
@@ -83,9 +92,10 @@ TEST_F(AppLookAndFeelControlsTest, ButtonPlatesSquareTheirConnectedCorners)
         button.setSize(40, 24);
         button.setConnectedEdges(c.edges);
 
-        const auto image = paintImage(40, 24, [&](juce::Graphics& g) {
-            lookAndFeel->drawButtonBackground(g, button, juce::Colours::white, false, false);
-        });
+        const auto image = paintImage(
+            40, 24,
+            [&](juce::Graphics& g)
+            { lookAndFeel->drawButtonBackground(g, button, juce::Colours::white, false, false); });
         const auto square = [&](int x, int y) { return isNear(image.getPixelAt(x, y), red, 40); };
 
         EXPECT_EQ(square(0, 0), c.topLeft) << c.edges;
@@ -100,9 +110,10 @@ TEST_F(AppLookAndFeelControlsTest, ButtonPlatesSquareTheirConnectedCorners)
 
     juce::TextButton pressed;
     pressed.setSize(40, 24);
-    const auto down = paintImage(40, 24, [&](juce::Graphics& g) {
-        lookAndFeel->drawButtonBackground(g, pressed, juce::Colours::white, true, true);
-    });
+    const auto down = paintImage(
+        40, 24,
+        [&](juce::Graphics& g)
+        { lookAndFeel->drawButtonBackground(g, pressed, juce::Colours::white, true, true); });
     EXPECT_EQ(down.getPixelAt(20, 12), plateFillDown);
 }
 
@@ -122,14 +133,15 @@ TEST_F(AppLookAndFeelControlsTest, ButtonIconAreaIsInsetByTheHoleThenOnePixelTop
         if (hole)
             button.getProperties().set("withHole", true);
 
-        const auto image = paintImage(40, 24, [&](juce::Graphics& g) {
-            lookAndFeel->drawButtonBackground(g, button, juce::Colours::white, false, false);
-        });
+        const auto image = paintImage(
+            40, 24,
+            [&](juce::Graphics& g)
+            { lookAndFeel->drawButtonBackground(g, button, juce::Colours::white, false, false); });
         const auto icon = findPixels(image, [&](juce::Colour p) { return isNear(p, iconColour); });
 
         // Area (2, 3, 36, 18) with a hole, else (0, 1, 40, 22).
-        EXPECT_EQ(icon, hole ? juce::Rectangle<int>(25, 7, 10, 10)
-                             : juce::Rectangle<int>(29, 11, 10, 10))
+        EXPECT_EQ(icon,
+                  hole ? juce::Rectangle<int>(25, 7, 10, 10) : juce::Rectangle<int>(29, 11, 10, 10))
             << hole;
     }
 }
@@ -161,7 +173,9 @@ TEST_F(AppLookAndFeelControlsTest, ButtonTextColourFollowsToggleStateThenPress)
     {
         bool toggleState, down;
         juce::Colour colour;
-    } cases[] = {{true, true, toggled}, {true, false, toggled}, {false, true, pressed},
+    } cases[] = {{true, true, toggled},
+                 {true, false, toggled},
+                 {false, true, pressed},
                  {false, false, plain}};
 
     for (const auto& c : cases)
@@ -172,9 +186,9 @@ TEST_F(AppLookAndFeelControlsTest, ButtonTextColourFollowsToggleStateThenPress)
         button.getProperties().set("font-height", 48); // a stem wide enough to be solid
         button.setToggleState(c.toggleState, juce::dontSendNotification);
 
-        const auto image = paintImage(60, 60, [&](juce::Graphics& g) {
-            lookAndFeel->drawButtonText(g, button, false, c.down);
-        });
+        const auto image = paintImage(60, 60,
+                                      [&](juce::Graphics& g)
+                                      { lookAndFeel->drawButtonText(g, button, false, c.down); });
 
         for (const auto other : {toggled, pressed, plain})
             EXPECT_EQ(holdsColour(image, other), other == c.colour)
@@ -195,9 +209,9 @@ TEST_F(AppLookAndFeelControlsTest, ButtonTextIsCentredOnOneLineAtItsMeasuredWidt
         if (hole)
             button.getProperties().set("withHole", true);
 
-        const auto image = paintImage(200, 30, [&](juce::Graphics& g) {
-            lookAndFeel->drawButtonText(g, button, false, false);
-        });
+        const auto image = paintImage(200, 30,
+                                      [&](juce::Graphics& g)
+                                      { lookAndFeel->drawButtonText(g, button, false, false); });
         const auto ink = findPixels(image, isLight);
         const auto width = lookAndFeel->textButtonFont.getStringWidthFloat(text);
 
@@ -217,9 +231,9 @@ TEST_F(AppLookAndFeelControlsTest, ToggleButtonDrawsPlateTickAndTextRightOfTheTi
         button.setSize(120, 20);
         button.setToggleState(on, juce::dontSendNotification);
 
-        const auto image = paintImage(120, 20, [&](juce::Graphics& g) {
-            lookAndFeel->drawToggleButton(g, button, false, false);
-        });
+        const auto image = paintImage(120, 20,
+                                      [&](juce::Graphics& g)
+                                      { lookAndFeel->drawToggleButton(g, button, false, false); });
 
         EXPECT_TRUE(isNear(image.getPixelAt(117, 10), juce::Colour(0x16ffffff))) << "plate";
         EXPECT_EQ(image.getPixelAt(119, 0).getAlpha(), 0) << "rounded plate corner";
@@ -233,12 +247,13 @@ TEST_F(AppLookAndFeelControlsTest, ToggleButtonDrawsPlateTickAndTextRightOfTheTi
     }
 
     // A toggle no wider than the tick column has no room for its text.
-    const auto narrow = [&](const juce::String& text) {
+    const auto narrow = [&](const juce::String& text)
+    {
         juce::ToggleButton button(text);
         button.setSize(15, 20);
-        return paintImage(15, 20, [&](juce::Graphics& g) {
-            lookAndFeel->drawToggleButton(g, button, false, false);
-        });
+        return paintImage(15, 20,
+                          [&](juce::Graphics& g)
+                          { lookAndFeel->drawToggleButton(g, button, false, false); });
     };
     const auto withText = narrow("Stereo link"), withoutText = narrow({});
     EXPECT_TRUE(findPixels(withText, [](juce::Colour p) { return p.getAlpha() > 0; }) ==
@@ -253,10 +268,12 @@ TEST_F(AppLookAndFeelControlsTest, TickBoxShowsTheTickIconOfItsState)
     juce::Component component;
     for (const bool ticked : {false, true})
     {
-        const auto image = paintImage(20, 20, [&](juce::Graphics& g) {
-            lookAndFeel->drawTickBox(g, component, 0.0f, 0.0f, 20.0f, 20.0f, ticked, true, false,
-                                     false);
-        });
+        const auto image =
+            paintImage(20, 20,
+                       [&](juce::Graphics& g) {
+                           lookAndFeel->drawTickBox(g, component, 0.0f, 0.0f, 20.0f, 20.0f, ticked,
+                                                    true, false, false);
+                       });
         EXPECT_EQ(holdsColour(image, tickedFace), ticked);
         EXPECT_EQ(holdsColour(image, untickedFace), !ticked);
         EXPECT_EQ(image.getPixelAt(0, 0).getAlpha(), 0) << "the icon is not enlarged";
@@ -270,9 +287,10 @@ TEST_F(AppLookAndFeelControlsTest, ComboBoxDrawsAPlateAndItsChevronAtTheLeftOfTh
 
     for (const bool down : {false, true})
     {
-        const auto image = paintImage(100, 24, [&](juce::Graphics& g) {
-            lookAndFeel->drawComboBox(g, 100, 24, down, 78, 0, 22, 24, box);
-        });
+        const auto image =
+            paintImage(100, 24,
+                       [&](juce::Graphics& g)
+                       { lookAndFeel->drawComboBox(g, 100, 24, down, 78, 0, 22, 24, box); });
 
         EXPECT_EQ(image.getPixelAt(40, 12), down ? plateFillDown : plateFill);
         EXPECT_EQ(image.getPixelAt(1, 12), red);
@@ -331,9 +349,10 @@ TEST_F(AppLookAndFeelControlsTest, KnobIsASquareAtTheLeftWithAHoleRimWhenAsked)
         if (hole)
             slider.getProperties().set("withHole", true);
 
-        const auto image = paintImage(60, 40, [&](juce::Graphics& g) {
-            lookAndFeel->drawRotarySlider(g, 0, 0, 60, 40, 0.5f, -2.5f, 2.5f, slider);
-        });
+        const auto image = paintImage(
+            60, 40,
+            [&](juce::Graphics& g)
+            { lookAndFeel->drawRotarySlider(g, 0, 0, 60, 40, 0.5f, -2.5f, 2.5f, slider); });
         const auto knob = findPixels(image, [](juce::Colour p) { return p.getAlpha() > 0; });
 
         EXPECT_EQ(knob.getX(), 0) << hole;
@@ -355,12 +374,14 @@ TEST_F(AppLookAndFeelControlsTest, KnobPointerTurnsFromTheStartToTheEndAngle)
     juce::Slider slider;
     for (const auto& c : cases)
     {
-        const auto image = paintImage(40, 40, [&](juce::Graphics& g) {
-            lookAndFeel->drawRotarySlider(g, 0, 0, 40, 40, c.position, start, end, slider);
-        });
+        const auto image = paintImage(
+            40, 40,
+            [&](juce::Graphics& g)
+            { lookAndFeel->drawRotarySlider(g, 0, 0, 40, 40, c.position, start, end, slider); });
 
         // The pointer runs from 9 to 17 pixels from the centre, straight up at angle 0.
-        const auto pointerAt = [&](float angle) {
+        const auto pointerAt = [&](float angle)
+        {
             const auto x = 20.0f + 13.0f * std::sin(angle), y = 20.0f - 13.0f * std::cos(angle);
             return image.getPixelAt(juce::roundToInt(x - 0.5f), juce::roundToInt(y - 0.5f))
                 .getBrightness();

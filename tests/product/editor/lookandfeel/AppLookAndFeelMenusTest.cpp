@@ -26,11 +26,11 @@ int brightestRed(const juce::Image& image)
 
 TEST_F(AppLookAndFeelMenusTest, MenuBackgroundIsDarkInASquareRedFrame)
 {
-    const auto image = paintImage(100, 50, [&](juce::Graphics& g) {
-        lookAndFeel->drawPopupMenuBackground(g, 100, 50);
-    });
+    const auto image = paintImage(
+        100, 50, [&](juce::Graphics& g) { lookAndFeel->drawPopupMenuBackground(g, 100, 50); });
 
-    for (const auto& [x, y] : {std::pair{0, 0}, {99, 0}, {99, 49}, {0, 49}, {1, 25}, {2, 25}, {50, 2}})
+    for (const auto& [x, y] :
+         {std::pair{0, 0}, {99, 0}, {99, 49}, {0, 49}, {1, 25}, {2, 25}, {50, 2}})
         EXPECT_TRUE(isNear(image.getPixelAt(x, y), red)) << x << "," << y;
     for (const auto& [x, y] : {std::pair{3, 25}, {50, 25}, {96, 46}})
         EXPECT_EQ(image.getPixelAt(x, y), menuFill) << x << "," << y;
@@ -38,11 +38,15 @@ TEST_F(AppLookAndFeelMenusTest, MenuBackgroundIsDarkInASquareRedFrame)
 
 TEST_F(AppLookAndFeelMenusTest, HighlightedItemIsAnOrangeGradientWithABrightTopLine)
 {
-    const auto draw = [&](bool separator) {
-        return paintImage(200, 20, [&](juce::Graphics& g) {
-            lookAndFeel->drawPopupMenuItem(g, {0, 0, 200, 20}, separator, true, true, false,
-                                           false, {}, {}, nullptr, nullptr);
-        });
+    const auto draw = [&](bool separator)
+    {
+        return paintImage(200, 20,
+                          [&](juce::Graphics& g)
+                          {
+                              lookAndFeel->drawPopupMenuItem(g, {0, 0, 200, 20}, separator, true,
+                                                             true, false, false, {}, {}, nullptr,
+                                                             nullptr);
+                          });
     };
 
     const auto item = draw(false);
@@ -56,13 +60,18 @@ TEST_F(AppLookAndFeelMenusTest, HighlightedItemIsAnOrangeGradientWithABrightTopL
 
 TEST_F(AppLookAndFeelMenusTest, SeparatorIsTwoLinesShorterByTwiceTheItemHeight)
 {
-    const auto image = paintImage(220, 20, [&](juce::Graphics& g) {
-        lookAndFeel->drawPopupMenuItem(g, {5, 3, 200, 10}, true, true, false, false, false,
-                                       "ignored", {}, nullptr, nullptr);
-    });
+    const auto image =
+        paintImage(220, 20,
+                   [&](juce::Graphics& g)
+                   {
+                       lookAndFeel->drawPopupMenuItem(g, {5, 3, 200, 10}, true, true, false, false,
+                                                      false, "ignored", {}, nullptr, nullptr);
+                   });
 
-    const auto dark = findPixels(image, [](juce::Colour c) { return c == juce::Colour(0xff181818); });
-    const auto light = findPixels(image, [](juce::Colour c) { return c == juce::Colour(0xff666666); });
+    const auto dark =
+        findPixels(image, [](juce::Colour c) { return c == juce::Colour(0xff181818); });
+    const auto light =
+        findPixels(image, [](juce::Colour c) { return c == juce::Colour(0xff666666); });
     EXPECT_EQ(dark, juce::Rectangle<int>(15, 8, 180, 1));
     EXPECT_EQ(light, juce::Rectangle<int>(15, 9, 180, 1));
     EXPECT_EQ(findPixels(image, [](juce::Colour c) { return c.getAlpha() > 0; }),
@@ -76,10 +85,13 @@ TEST_F(AppLookAndFeelMenusTest, ItemTextStartsOneItemHeightInWithTheTickInTheMid
 
     for (const bool ticked : {false, true})
     {
-        const auto image = paintImage(200, 20, [&](juce::Graphics& g) {
-            lookAndFeel->drawPopupMenuItem(g, {0, 0, 200, 20}, false, true, false, ticked, false,
-                                           text, {}, nullptr, nullptr);
-        });
+        const auto image = paintImage(200, 20,
+                                      [&](juce::Graphics& g)
+                                      {
+                                          lookAndFeel->drawPopupMenuItem(
+                                              g, {0, 0, 200, 20}, false, true, false, ticked, false,
+                                              text, {}, nullptr, nullptr);
+                                      });
 
         // The tick is the ellipse in (6.67, 6.67, 6.67, 6.67).
         EXPECT_EQ(image.getPixelAt(10, 10) == lightGrey, ticked);
@@ -99,11 +111,15 @@ TEST_F(AppLookAndFeelMenusTest, InactiveItemsAreDimmedAndShortcutsAndIconsAreNot
     const auto* icon = store.getDrawable("/test/icon");
     const juce::Colour colour(juce::Colours::green);
 
-    const auto draw = [&](bool active, const juce::String& shortcut, const juce::Drawable* image) {
-        return paintImage(200, 20, [&](juce::Graphics& g) {
-            lookAndFeel->drawPopupMenuItem(g, {0, 0, 200, 20}, false, active, false, false,
-                                           false, "Delete", shortcut, image, &colour);
-        });
+    const auto draw = [&](bool active, const juce::String& shortcut, const juce::Drawable* image)
+    {
+        return paintImage(200, 20,
+                          [&](juce::Graphics& g)
+                          {
+                              lookAndFeel->drawPopupMenuItem(g, {0, 0, 200, 20}, false, active,
+                                                             false, false, false, "Delete",
+                                                             shortcut, image, &colour);
+                          });
     };
 
     EXPECT_EQ(brightestRed(draw(true, {}, nullptr)), 0xdd);
@@ -119,10 +135,13 @@ TEST_F(AppLookAndFeelMenusTest, SubMenuItemsEndInARightPointingTriangle)
 {
     for (const bool hasSubMenu : {false, true})
     {
-        const auto image = paintImage(200, 20, [&](juce::Graphics& g) {
-            lookAndFeel->drawPopupMenuItem(g, {0, 0, 200, 20}, false, true, false, false,
-                                           hasSubMenu, "Banks", {}, nullptr, nullptr);
-        });
+        const auto image = paintImage(200, 20,
+                                      [&](juce::Graphics& g)
+                                      {
+                                          lookAndFeel->drawPopupMenuItem(
+                                              g, {0, 0, 200, 20}, false, true, false, false,
+                                              hasSubMenu, "Banks", {}, nullptr, nullptr);
+                                      });
 
         // The triangle's tip is at x 196.64 and its base at x 191.84, from y 7 to 13.
         const auto triangle = findPixels(image, isInk, {150, 0, 50, 20});
@@ -139,9 +158,11 @@ TEST_F(AppLookAndFeelMenusTest, SubMenuItemsEndInARightPointingTriangle)
 
 TEST_F(AppLookAndFeelMenusTest, SectionHeaderIsACentredTitleOnAFaintPlate)
 {
-    const auto image = paintImage(200, 24, [&](juce::Graphics& g) {
-        lookAndFeel->drawPopupMenuSectionHeader(g, {0, 0, 200, 24}, "Factory");
-    });
+    const auto image =
+        paintImage(200, 24,
+                   [&](juce::Graphics& g) {
+                       lookAndFeel->drawPopupMenuSectionHeader(g, {0, 0, 200, 24}, "Factory");
+                   });
 
     EXPECT_TRUE(isNear(image.getPixelAt(3, 12), juce::Colour(0x20ffffff)));
     EXPECT_EQ(image.getPixelAt(1, 12).getAlpha(), 0);
@@ -155,9 +176,9 @@ TEST_F(AppLookAndFeelMenusTest, SectionHeaderIsACentredTitleOnAFaintPlate)
 
 TEST_F(AppLookAndFeelMenusTest, AlertWindowsPutTheirButtonsInHoles)
 {
-    std::unique_ptr<juce::AlertWindow> window(lookAndFeel->createAlertWindow(
-        "Overwrite", "Replace the preset?", "Replace", "Cancel", {},
-        juce::MessageBoxIconType::WarningIcon, 2, nullptr));
+    std::unique_ptr<juce::AlertWindow> window(
+        lookAndFeel->createAlertWindow("Overwrite", "Replace the preset?", "Replace", "Cancel", {},
+                                       juce::MessageBoxIconType::WarningIcon, 2, nullptr));
 
     EXPECT_EQ(&window->getLookAndFeel(), lookAndFeel.get());
     ASSERT_EQ(window->getNumButtons(), 2);
@@ -179,9 +200,9 @@ TEST_F(AppLookAndFeelMenusTest, AlertBoxIsAPanelWithABandBehindTheFirstLine)
     layout.createLayout(text, 260.0f);
 
     const juce::Rectangle<int> textArea(20, 20, 260, 60);
-    const auto image = paintImage(300, 150, [&](juce::Graphics& g) {
-        lookAndFeel->drawAlertBox(g, *window, textArea, layout);
-    });
+    const auto image = paintImage(300, 150,
+                                  [&](juce::Graphics& g)
+                                  { lookAndFeel->drawAlertBox(g, *window, textArea, layout); });
 
     EXPECT_EQ(image.getPixelAt(0, 0), juce::Colours::black);
     EXPECT_EQ(image.getPixelAt(150, 140), juce::Colour(0xff333333));
@@ -260,7 +281,8 @@ TEST_F(AppLookAndFeelMenusTest, TooltipTextGivesTitleBodyAndDetailLines)
         }
     }
 
-    const auto wrapped = lookAndFeel->createTooltipLayout(juce::String::repeatedString("echo ", 60));
+    const auto wrapped =
+        lookAndFeel->createTooltipLayout(juce::String::repeatedString("echo ", 60));
     EXPECT_GT(wrapped.getNumLines(), 1);
     EXPECT_LE(wrapped.getWidth(), 300.0f);
 }
@@ -279,9 +301,8 @@ TEST_F(AppLookAndFeelMenusTest, TooltipSitsAtTheScreenPositionWhateverTheParentA
 TEST_F(AppLookAndFeelMenusTest, TooltipIsAGreyGradientWithTheTextInItsMargins)
 {
     const auto grey = [](float level) { return juce::Colour::greyLevel(level); };
-    const auto image = paintImage(120, 40, [&](juce::Graphics& g) {
-        lookAndFeel->drawTooltip(g, "Tip", 120, 40);
-    });
+    const auto image = paintImage(
+        120, 40, [&](juce::Graphics& g) { lookAndFeel->drawTooltip(g, "Tip", 120, 40); });
 
     EXPECT_EQ(image.getPixelAt(100, 0), grey(0.96f));
     EXPECT_EQ(image.getPixelAt(100, 39), grey(0.6666666f));

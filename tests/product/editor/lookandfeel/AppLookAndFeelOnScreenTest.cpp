@@ -87,10 +87,12 @@ protected:
         window.setTopLeftPosition(position);
         window.addToDesktop();
         window.setVisible(true);
-        ASSERT_TRUE(messageLoop.runUntil([&] {
-            window.toFront(true);
-            return window.isActiveWindow();
-        }));
+        ASSERT_TRUE(messageLoop.runUntil(
+            [&]
+            {
+                window.toFront(true);
+                return window.isActiveWindow();
+            }));
     }
 
     /** Captures the screen until check passes on the area (or 5 s pass); writes the area's
@@ -100,11 +102,13 @@ protected:
                             const std::function<bool(const juce::Image&)>& check)
     {
         juce::Image picture;
-        messageLoop.runUntil([&] {
-            const auto screen = zeltest::testDisplay::captureScreen();
-            picture = screen.isValid() ? screen.getClippedImage(area()) : juce::Image();
-            return picture.isValid() && check(picture);
-        });
+        messageLoop.runUntil(
+            [&]
+            {
+                const auto screen = zeltest::testDisplay::captureScreen();
+                picture = screen.isValid() ? screen.getClippedImage(area()) : juce::Image();
+                return picture.isValid() && check(picture);
+            });
 
         const auto file = zeltest::getTestOutputFolder().getChildFile(name + ".png");
         EXPECT_TRUE(zeltest::writePng(picture, file)) << file.getFullPathName();
@@ -134,8 +138,9 @@ TEST_F(AppLookAndFeelOnScreenTest, WindowFrameAndControls)
 
     // The active window's title: orange, centred, at the font's measured width.
     const auto titleBar = window.getTitleBarArea();
-    const auto title = findPixels(picture, [](juce::Colour c) { return isNear(c, orange, 40); },
-                                  titleBar.reduced(30, 0) + juce::Point<int>(10, 10));
+    const auto title = findPixels(
+        picture, [](juce::Colour c) { return isNear(c, orange, 40); },
+        titleBar.reduced(30, 0) + juce::Point<int>(10, 10));
     EXPECT_NEAR(title.getCentreX() - 10, titleBar.getCentreX(), 3);
     EXPECT_NEAR(title.getWidth(), lookAndFeel->titleBarFont.getStringWidthFloat("Zel MIRVANE"), 3);
 
@@ -179,31 +184,38 @@ TEST_F(AppLookAndFeelOnScreenTest, PopupMenu)
     menu.addSubMenu("Banks", banks);
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&showcase.save));
 
-    const auto findMenuWindow = [&]() -> juce::Component* {
+    const auto findMenuWindow = [&]() -> juce::Component*
+    {
         auto& desktop = juce::Desktop::getInstance();
         for (int i = 0; i < desktop.getNumComponents(); ++i)
             if (auto* c = desktop.getComponent(i); c != &window && c->isShowing())
                 return c;
         return nullptr;
     };
-    ASSERT_TRUE(messageLoop.runUntil([&] {
-        auto* menuWindow = findMenuWindow();
-        return menuWindow != nullptr && menuWindow->getNumChildComponents() > 1;
-    }));
+    ASSERT_TRUE(messageLoop.runUntil(
+        [&]
+        {
+            auto* menuWindow = findMenuWindow();
+            return menuWindow != nullptr && menuWindow->getNumChildComponents() > 1;
+        }));
 
     // The pointer on "Load", the item after the header, highlights it.
     const auto load = findMenuWindow()->getChildComponent(1)->getScreenBounds().getCentre();
     int step = 0;
-    messageLoop.runUntil([&] {
-        zeltest::testDisplay::movePointer(load + juce::Point<int>(++step % 2, 0));
-        return !findPixels(zeltest::testDisplay::captureScreen(),
-                           [](juce::Colour c) { return c == juce::Colour(0xfffbb03b); },
-                           findMenuWindow()->getScreenBounds())
-                    .isEmpty();
-    });
+    messageLoop.runUntil(
+        [&]
+        {
+            zeltest::testDisplay::movePointer(load + juce::Point<int>(++step % 2, 0));
+            return !findPixels(
+                        zeltest::testDisplay::captureScreen(),
+                        [](juce::Colour c) { return c == juce::Colour(0xfffbb03b); },
+                        findMenuWindow()->getScreenBounds())
+                        .isEmpty();
+        });
 
     const auto picture = captureWhen(
-        [&] {
+        [&]
+        {
             auto* menuWindow = findMenuWindow();
             return menuWindow != nullptr ? menuWindow->getScreenBounds() : juce::Rectangle<int>();
         },
@@ -212,14 +224,14 @@ TEST_F(AppLookAndFeelOnScreenTest, PopupMenu)
 
     EXPECT_TRUE(isNear(picture.getPixelAt(1, picture.getHeight() / 2), red, 10)) << "frame";
     EXPECT_EQ(picture.getPixelAt(5, picture.getHeight() - 5), juce::Colour(0xff242424));
-    EXPECT_FALSE(findPixels(picture, [](juce::Colour c) { return isNear(c, lightGrey, 8); })
-                     .isEmpty())
+    EXPECT_FALSE(
+        findPixels(picture, [](juce::Colour c) { return isNear(c, lightGrey, 8); }).isEmpty())
         << "item texts";
-    EXPECT_FALSE(findPixels(picture, [](juce::Colour c) { return c == juce::Colour(0xff666666); })
-                     .isEmpty())
+    EXPECT_FALSE(
+        findPixels(picture, [](juce::Colour c) { return c == juce::Colour(0xff666666); }).isEmpty())
         << "separator";
-    EXPECT_FALSE(findPixels(picture, [](juce::Colour c) { return c == juce::Colour(0xfffbb03b); })
-                     .isEmpty())
+    EXPECT_FALSE(
+        findPixels(picture, [](juce::Colour c) { return c == juce::Colour(0xfffbb03b); }).isEmpty())
         << "highlighted item's top line";
 
     juce::PopupMenu::dismissAllActiveMenus();
@@ -230,18 +242,19 @@ TEST_F(AppLookAndFeelOnScreenTest, PopupMenu)
 TEST_F(AppLookAndFeelOnScreenTest, AlertWindow)
 {
     std::unique_ptr<juce::AlertWindow> alert(lookAndFeel->createAlertWindow(
-        "Overwrite preset", "A preset named \"Tape Hiss\" exists. Replace it?", "Replace",
-        "Cancel", {}, juce::MessageBoxIconType::QuestionIcon, 2, nullptr));
+        "Overwrite preset", "A preset named \"Tape Hiss\" exists. Replace it?", "Replace", "Cancel",
+        {}, juce::MessageBoxIconType::QuestionIcon, 2, nullptr));
     alert->setTopLeftPosition(300, 300);
     alert->setVisible(true);
     alert->toFront(true);
 
     const auto bounds = alert->getScreenBounds();
     const auto picture = captureWhen([&] { return bounds; }, "AppLookAndFeel-alert",
-                                     [](const juce::Image& p) {
-        return p.getPixelAt(0, 0) == juce::Colours::black &&
-               p.getPixelAt(3, p.getHeight() / 2) == panel;
-    });
+                                     [](const juce::Image& p)
+                                     {
+                                         return p.getPixelAt(0, 0) == juce::Colours::black &&
+                                                p.getPixelAt(3, p.getHeight() / 2) == panel;
+                                     });
 
     EXPECT_EQ(picture.getPixelAt(0, 0), juce::Colours::black);
     EXPECT_EQ(picture.getPixelAt(3, picture.getHeight() - 3), panel);
@@ -256,8 +269,8 @@ TEST_F(AppLookAndFeelOnScreenTest, AlertWindow)
                 << button->getButtonText();
         }
 
-    EXPECT_FALSE(findPixels(picture, [](juce::Colour c) { return isNear(c, lightGrey, 8); })
-                     .isEmpty())
+    EXPECT_FALSE(
+        findPixels(picture, [](juce::Colour c) { return isNear(c, lightGrey, 8); }).isEmpty())
         << "title and message";
 }
 
@@ -275,10 +288,12 @@ TEST_F(AppLookAndFeelOnScreenTest, TooltipAtTheMousePosition)
     const auto mouse = showcase.save.getScreenBounds().getCentre();
     const auto mouseSource = juce::Desktop::getInstance().getMainMouseSource();
     int step = 0;
-    ASSERT_TRUE(messageLoop.runUntil([&] {
-        zeltest::testDisplay::movePointer(mouse + juce::Point<int>(++step % 2, 0));
-        return mouseSource.getComponentUnderMouse() == &showcase.save;
-    }));
+    ASSERT_TRUE(messageLoop.runUntil(
+        [&]
+        {
+            zeltest::testDisplay::movePointer(mouse + juce::Point<int>(++step % 2, 0));
+            return mouseSource.getComponentUnderMouse() == &showcase.save;
+        }));
     zeltest::testDisplay::movePointer(mouse);
     ASSERT_TRUE(messageLoop.runUntil([&] { return tips.isVisible(); }));
 
@@ -286,18 +301,20 @@ TEST_F(AppLookAndFeelOnScreenTest, TooltipAtTheMousePosition)
     const auto expected = lookAndFeel->getTooltipBounds(tip, mouse, {});
     EXPECT_EQ(tips.getScreenBounds(), expected);
 
-    const auto picture = captureWhen([&] { return expected; }, "AppLookAndFeel-tooltip",
-                                     [](const juce::Image& p) {
-        return p.getPixelAt(p.getWidth() / 2, 0) == juce::Colour::greyLevel(0.96f);
-    });
+    const auto picture =
+        captureWhen([&] { return expected; }, "AppLookAndFeel-tooltip",
+                    [](const juce::Image& p) {
+                        return p.getPixelAt(p.getWidth() / 2, 0) == juce::Colour::greyLevel(0.96f);
+                    });
 
     EXPECT_EQ(picture.getPixelAt(picture.getWidth() / 2, 0), juce::Colour::greyLevel(0.96f));
-    EXPECT_FALSE(findPixels(picture, [](juce::Colour c) { return isNear(c, orange, 30); })
-                     .isEmpty())
+    EXPECT_FALSE(
+        findPixels(picture, [](juce::Colour c) { return isNear(c, orange, 30); }).isEmpty())
         << "orange title";
-    EXPECT_FALSE(findPixels(picture, [](juce::Colour c) {
-                     return c.getRed() > 0xc0 && c.getGreen() < 0x60 && c.getBlue() < 0x60;
-                 }).isEmpty())
+    EXPECT_FALSE(
+        findPixels(picture, [](juce::Colour c)
+                   { return c.getRed() > 0xc0 && c.getGreen() < 0x60 && c.getBlue() < 0x60; })
+            .isEmpty())
         << "red detail";
 
     tips.setLookAndFeel(nullptr);

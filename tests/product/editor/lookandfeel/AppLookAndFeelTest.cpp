@@ -71,9 +71,9 @@ TEST_F(AppLookAndFeelTest, ColourTableChangesOnlyItsFifteenIds)
         EXPECT_EQ(lookAndFeel->findColour(id).getARGB(), argb) << std::hex << id;
 
     const juce::LookAndFeel_V2 plain;
-    for (const int id : {int(juce::TextButton::buttonColourId),
-                         int(juce::PopupMenu::backgroundColourId), int(juce::Slider::thumbColourId),
-                         int(juce::AlertWindow::backgroundColourId)})
+    for (const int id :
+         {int(juce::TextButton::buttonColourId), int(juce::PopupMenu::backgroundColourId),
+          int(juce::Slider::thumbColourId), int(juce::AlertWindow::backgroundColourId)})
         EXPECT_EQ(lookAndFeel->findColour(id), plain.findColour(id)) << std::hex << id;
 }
 
@@ -91,9 +91,10 @@ TEST_F(AppLookAndFeelTest, WithHoleIsFalseUnlessSet)
 
 TEST_F(AppLookAndFeelTest, PanelBackgroundIsBlackFramedDarkGreyWithAFaintOutline)
 {
-    const auto image = paintImage(10, 10, [](juce::Graphics& g) {
-        AppLookAndFeel::drawPanelBackground(g, {0, 0, 10, 10});
-    });
+    const auto image = paintImage(10, 10,
+                                  [](juce::Graphics& g) {
+                                      AppLookAndFeel::drawPanelBackground(g, {0, 0, 10, 10});
+                                  });
 
     EXPECT_EQ(image.getPixelAt(0, 0).getARGB(), 0xff000000);
     EXPECT_EQ(image.getPixelAt(9, 5).getARGB(), 0xff000000);
@@ -122,33 +123,65 @@ TEST_F(AppLookAndFeelTest, IconPropertiesChooseSizeAndPlaceOfTheIcon)
         juce::Rectangle<int> expected; // empty: nothing drawn
     };
 
-    const auto props = [](std::initializer_list<juce::NamedValueSet::NamedValue> values) {
-        return juce::NamedValueSet(values);
-    };
+    const auto props = [](std::initializer_list<juce::NamedValueSet::NamedValue> values)
+    { return juce::NamedValueSet(values); };
 
     const Case cases[] = {
         {"no icon property", {}, false, {0, 0, 40, 24}, offColour, {}},
-        {"centred at its own size", props({{"drawableIcon", "/test/off"}}), false,
-         {0, 0, 40, 24}, offColour, {15, 7, 10, 10}},
-        {"toggled on without an on icon", props({{"drawableIcon", "/test/off"}}), true,
-         {0, 0, 40, 24}, offColour, {15, 7, 10, 10}},
+        {"centred at its own size",
+         props({{"drawableIcon", "/test/off"}}),
+         false,
+         {0, 0, 40, 24},
+         offColour,
+         {15, 7, 10, 10}},
+        {"toggled on without an on icon",
+         props({{"drawableIcon", "/test/off"}}),
+         true,
+         {0, 0, 40, 24},
+         offColour,
+         {15, 7, 10, 10}},
         {"toggled on with an on icon",
-         props({{"drawableIcon", "/test/off"}, {"drawableIconOn", "/test/on"}}), true,
-         {0, 0, 40, 24}, onColour, {15, 7, 10, 10}},
-        {"on icon while off", props({{"drawableIcon", "/test/off"}, {"drawableIconOn", "/test/on"}}),
-         false, {0, 0, 40, 24}, offColour, {15, 7, 10, 10}},
+         props({{"drawableIcon", "/test/off"}, {"drawableIconOn", "/test/on"}}),
+         true,
+         {0, 0, 40, 24},
+         onColour,
+         {15, 7, 10, 10}},
+        {"on icon while off",
+         props({{"drawableIcon", "/test/off"}, {"drawableIconOn", "/test/on"}}),
+         false,
+         {0, 0, 40, 24},
+         offColour,
+         {15, 7, 10, 10}},
         {"negative sizes and position count from the far edge",
          props({{"drawableIcon", "/test/off"}, {"wIcon", -4}, {"hIcon", -4}, {"xIcon", -2}}),
-         false, {0, 0, 40, 40}, offColour, {2, 2, 36, 36}},
-        {"negative y", props({{"drawableIcon", "/test/off"}, {"yIcon", -3}}), false,
-         {0, 0, 40, 24}, offColour, {15, 11, 10, 10}},
-        {"positive position is absolute", props({{"drawableIcon", "/test/off"}, {"xIcon", 4}}),
-         false, {10, 5, 40, 24}, offColour, {4, 12, 10, 10}},
+         false,
+         {0, 0, 40, 40},
+         offColour,
+         {2, 2, 36, 36}},
+        {"negative y",
+         props({{"drawableIcon", "/test/off"}, {"yIcon", -3}}),
+         false,
+         {0, 0, 40, 24},
+         offColour,
+         {15, 11, 10, 10}},
+        {"positive position is absolute",
+         props({{"drawableIcon", "/test/off"}, {"xIcon", 4}}),
+         false,
+         {10, 5, 40, 24},
+         offColour,
+         {4, 12, 10, 10}},
         {"negative position ignores the origin",
-         props({{"drawableIcon", "/test/off"}, {"xIcon", -1}}), false, {10, 5, 40, 24},
-         offColour, {29, 12, 10, 10}},
-        {"key the store lacks", props({{"drawableIcon", "/test/missing"}}), false,
-         {0, 0, 40, 24}, offColour, {}},
+         props({{"drawableIcon", "/test/off"}, {"xIcon", -1}}),
+         false,
+         {10, 5, 40, 24},
+         offColour,
+         {29, 12, 10, 10}},
+        {"key the store lacks",
+         props({{"drawableIcon", "/test/missing"}}),
+         false,
+         {0, 0, 40, 24},
+         offColour,
+         {}},
     };
 
     for (const auto& c : cases)
@@ -158,15 +191,13 @@ TEST_F(AppLookAndFeelTest, IconPropertiesChooseSizeAndPlaceOfTheIcon)
             button.getProperties().set(value.name, value.value);
         button.setToggleState(c.toggledOn, juce::dontSendNotification);
 
-        const auto image = paintImage(64, 64, [&](juce::Graphics& g) {
-            lookAndFeel->drawIcon(g, button, c.area);
-        });
+        const auto image = paintImage(
+            64, 64, [&](juce::Graphics& g) { lookAndFeel->drawIcon(g, button, c.area); });
         const auto drawn = findPixels(image, [](juce::Colour p) { return p.getAlpha() > 0; });
 
         EXPECT_EQ(drawn, c.expected) << c.what;
         if (!c.expected.isEmpty())
-            EXPECT_TRUE(isNear(image.getPixelAt(drawn.getCentreX(), drawn.getCentreY()),
-                               c.colour))
+            EXPECT_TRUE(isNear(image.getPixelAt(drawn.getCentreX(), drawn.getCentreY()), c.colour))
                 << c.what;
     }
 }

@@ -11,14 +11,14 @@ const juce::Colour black{0xff000000};
 
 TEST_F(AppLookAndFeelWindowsTest, CornerResizerIsABlackTriangleWithGripLinesOnceBigEnough)
 {
-    const auto draw = [&](int size, bool over) {
-        return paintImage(size, size, [&](juce::Graphics& g) {
-            lookAndFeel->drawCornerResizer(g, size, size, over, over);
-        });
+    const auto draw = [&](int size, bool over)
+    {
+        return paintImage(size, size,
+                          [&](juce::Graphics& g)
+                          { lookAndFeel->drawCornerResizer(g, size, size, over, over); });
     };
-    const auto greyPixels = [](const juce::Image& image) {
-        return findPixels(image, [](juce::Colour c) { return c == gripGrey; });
-    };
+    const auto greyPixels = [](const juce::Image& image)
+    { return findPixels(image, [](juce::Colour c) { return c == gripGrey; }); };
 
     const auto ten = draw(10, false);
     EXPECT_EQ(greyPixels(ten), juce::Rectangle<int>(7, 7, 1, 1))
@@ -48,9 +48,10 @@ TEST_F(AppLookAndFeelWindowsTest, CornerResizerIsABlackTriangleWithGripLinesOnce
 TEST_F(AppLookAndFeelWindowsTest, WindowBackgroundIsThePanel)
 {
     juce::DocumentWindow window("w", juce::Colours::white, 0, false);
-    const auto image = paintImage(50, 30, [&](juce::Graphics& g) {
-        lookAndFeel->fillResizableWindowBackground(g, 50, 30, {}, window);
-    });
+    const auto image =
+        paintImage(50, 30,
+                   [&](juce::Graphics& g)
+                   { lookAndFeel->fillResizableWindowBackground(g, 50, 30, {}, window); });
 
     EXPECT_EQ(image.getPixelAt(0, 0), black);
     EXPECT_EQ(image.getPixelAt(49, 29), black);
@@ -62,9 +63,10 @@ TEST_F(AppLookAndFeelWindowsTest, TitleBarDrawsTwoLinesAndTheCentredName)
     const juce::String title = "Delay Settings";
     juce::DocumentWindow window(title, juce::Colours::white, 0, false);
 
-    const auto image = paintImage(300, 26, [&](juce::Graphics& g) {
-        lookAndFeel->drawDocumentWindowTitleBar(window, g, 300, 26, 0, 300, nullptr, true);
-    });
+    const auto image = paintImage(
+        300, 26,
+        [&](juce::Graphics& g)
+        { lookAndFeel->drawDocumentWindowTitleBar(window, g, 300, 26, 0, 300, nullptr, true); });
 
     EXPECT_EQ(image.getPixelAt(5, 23), black);
     EXPECT_EQ(image.getPixelAt(295, 24), black);
@@ -76,16 +78,16 @@ TEST_F(AppLookAndFeelWindowsTest, TitleBarDrawsTwoLinesAndTheCentredName)
     EXPECT_TRUE(holdsColour(image, juce::Colour(0xffdddddd)));
     EXPECT_FALSE(holdsColour(image, juce::Colour(0xffff8800)));
 
-    const auto ink = findPixels(
-        image, [](juce::Colour c) { return c.getAlpha() > 0x80 && c.getBrightness() > 0.5f; });
+    const auto ink = findPixels(image, [](juce::Colour c)
+                                { return c.getAlpha() > 0x80 && c.getBrightness() > 0.5f; });
     EXPECT_NEAR(ink.getCentreX(), 150, 2);
     EXPECT_NEAR(ink.getWidth(), lookAndFeel->titleBarFont.getStringWidthFloat(title), 3);
 }
 
 TEST_F(AppLookAndFeelWindowsTest, OnlyTheCloseButtonIsMadeFromTheCloseDrawables)
 {
-    for (const int type : {int(juce::DocumentWindow::minimiseButton),
-                           int(juce::DocumentWindow::maximiseButton), 3})
+    for (const int type :
+         {int(juce::DocumentWindow::minimiseButton), int(juce::DocumentWindow::maximiseButton), 3})
         EXPECT_EQ(std::unique_ptr<juce::Button>(lookAndFeel->createDocumentWindowButton(type)),
                   nullptr)
             << type;
@@ -133,14 +135,13 @@ TEST_F(AppLookAndFeelWindowsTest, CloseButtonIsCentredVerticallyAtTheTitleBarsEn
         EXPECT_EQ(minimise.getBounds(), juce::Rectangle<int>(1, 2, 3, 4));
     }
 
-    lookAndFeel->positionDocumentWindowButtons(window, 10, 5, 300, 24, &minimise, nullptr,
-                                               nullptr, false);
+    lookAndFeel->positionDocumentWindowButtons(window, 10, 5, 300, 24, &minimise, nullptr, nullptr,
+                                               false);
 }
 
 TEST_F(AppLookAndFeelWindowsTest, WindowsAskingForEveryButtonGetOnlyTheClose)
 {
-    juce::DocumentWindow window("w", juce::Colours::white, juce::DocumentWindow::allButtons,
-                                false);
+    juce::DocumentWindow window("w", juce::Colours::white, juce::DocumentWindow::allButtons, false);
     window.setLookAndFeel(lookAndFeel.get());
 
     EXPECT_NE(window.getCloseButton(), nullptr);

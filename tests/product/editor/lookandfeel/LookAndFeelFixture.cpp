@@ -15,7 +15,7 @@ AppLookAndFeelTest::AppLookAndFeelTest()
 }
 
 juce::Image AppLookAndFeelTest::paintImage(int width, int height,
-                                        const std::function<void(juce::Graphics&)>& paint)
+                                           const std::function<void(juce::Graphics&)>& paint)
 {
     juce::Image image(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
     juce::Graphics g(image);
@@ -23,9 +23,10 @@ juce::Image AppLookAndFeelTest::paintImage(int width, int height,
     return image;
 }
 
-juce::Rectangle<int> AppLookAndFeelTest::findPixels(const juce::Image& image,
-                                                 const std::function<bool(juce::Colour)>& matches,
-                                                 juce::Rectangle<int> within)
+juce::Rectangle<int>
+AppLookAndFeelTest::findPixels(const juce::Image& image,
+                               const std::function<bool(juce::Colour)>& matches,
+                               juce::Rectangle<int> within)
 {
     if (within.isEmpty())
         within = image.getBounds();
@@ -48,17 +49,18 @@ bool AppLookAndFeelTest::isNear(juce::Colour colour, juce::Colour expected, int 
 }
 
 bool AppLookAndFeelTest::holdsColour(const juce::Image& image, juce::Colour expected,
-                                  juce::Rectangle<int> within)
+                                     juce::Rectangle<int> within)
 {
-    return !findPixels(image, [&](juce::Colour c) { return isNear(c, expected); }, within)
+    return !findPixels(
+                image, [&](juce::Colour c) { return isNear(c, expected); }, within)
                 .isEmpty();
 }
 
 void AppLookAndFeelTest::addSquareDrawable(const juce::String& key, int size, juce::Colour colour)
 {
     const auto side = juce::String(size);
-    const auto svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + side +
-                     "\" height=\"" + side + "\" viewBox=\"0 0 " + side + " " + side +
+    const auto svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + side + "\" height=\"" +
+                     side + "\" viewBox=\"0 0 " + side + " " + side +
                      "\"><rect x=\"0\" y=\"0\" width=\"" + side + "\" height=\"" + side +
                      "\" fill=\"#" + colour.toDisplayString(false) + "\"/></svg>";
     juce::MemoryInputStream stream(svg.toRawUTF8(), svg.getNumBytesAsUTF8(), false);
