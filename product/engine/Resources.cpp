@@ -4,6 +4,8 @@
 #include "product/editor/lookandfeel/ZelsPopupMenuLookAndFeel.h"
 #include "product/engine/Catalog.h"
 
+#include "generated/InterfaceArchiveDigest.h"
+
 namespace
 {
 constexpr float wheelsPopupFontHeight = 16.0f;
@@ -19,9 +21,17 @@ Resources::Settings Resources::withProductSettings(Settings settings)
     return settings;
 }
 
+const juce::StringArray& Resources::getRequiredTypefaces()
+{
+    static const juce::StringArray typefaces{"Myriad Pro Regular", "Myriad Pro Semibold",
+                                             "Myriad Pro Bold"};
+    return typefaces;
+}
+
 bool Resources::loadResources(kp::StuffRepository& store)
 {
-    return loadInterfaceArchive(store);
+    return loadSystemArchive(store, interfaceArchiveFileName, generated::interfaceArchiveMd5,
+                             getRequiredTypefaces());
 }
 
 void Resources::registerLookAndFeels(kp::StuffRepository& store)

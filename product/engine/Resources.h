@@ -19,6 +19,12 @@ public:
         folders) unless the caller chooses others. */
     explicit Resources(const Settings& folders = Settings());
 
+    /** The interface archive of the system folder. Its expected digest is the installed
+        archive's, which the build makes. */
+    static constexpr const char* interfaceArchiveFileName = "box_main.bin";
+    /** The typefaces the product's look-and-feels take from the interface archive. */
+    static const juce::StringArray& getRequiredTypefaces();
+
 protected:
     /** The interface archive "box_main.bin" of the system folder; false fails the start-up
         with "unable to load: " and its path. */

@@ -9,7 +9,6 @@
 #include "framework/presets/XmlTextGuard.h"
 
 #include "generated/InstallationSettings.h"
-#include "generated/InterfaceArchiveDigest.h"
 
 namespace kp
 {
@@ -326,16 +325,10 @@ bool PluginResources::finishInitialisation()
     return true;
 }
 
-bool PluginResources::loadInterfaceArchive(StuffRepository& store)
+bool PluginResources::loadSystemArchive(StuffRepository& store, const juce::String& fileName,
+                                        const juce::String& expectedMd5Hex,
+                                        const juce::StringArray& requiredTypefaces)
 {
-    return loadInterfaceArchive(store, interfaceArchiveFileName, generated::interfaceArchiveMd5);
-}
-
-bool PluginResources::loadInterfaceArchive(StuffRepository& store, const juce::String& fileName,
-                                           const juce::String& expectedMd5Hex)
-{
-    static const juce::StringArray requiredTypefaces{"Myriad Pro Regular", "Myriad Pro Semibold",
-                                                     "Myriad Pro Bold"};
     const auto file = getSystemDataFolder().getChildFile(fileName);
 
     if (store.loadArchive(file, expectedMd5Hex, requiredTypefaces))

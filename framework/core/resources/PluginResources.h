@@ -61,8 +61,6 @@ public:
 
     /** The installation-info.xml file of the system data folder. */
     static constexpr const char* installationInfoFileName = "installation-info.xml";
-    /** The interface archive of the system data folder. */
-    static constexpr const char* interfaceArchiveFileName = "box_main.bin";
     /** How many times an empty user database is copied from the factory database. */
     static constexpr int maxSeedAttempts = 5;
 
@@ -125,15 +123,13 @@ protected:
     /** The last step of the start-up; its result is initialise()'s. */
     virtual bool finishInitialisation();
 
-    /** Loads the build's interface archive, "box_main.bin" of the system data folder. */
-    bool loadInterfaceArchive(StuffRepository& store);
-
     /** Loads an enciphered archive of the system data folder into store. It must have the
-        expected MD5 digest and decipher to an archive holding the typefaces "Myriad Pro
-        Regular", "Myriad Pro Semibold" and "Myriad Pro Bold". On failure the initialisation
-        error message becomes "unable to load: " + the file's full path and false is returned. */
-    bool loadInterfaceArchive(StuffRepository& store, const juce::String& fileName,
-                              const juce::String& expectedMd5Hex);
+        expected MD5 digest and decipher to an archive holding every required typeface. On
+        failure the initialisation error message becomes "unable to load: " + the file's full
+        path and false is returned. */
+    bool loadSystemArchive(StuffRepository& store, const juce::String& fileName,
+                           const juce::String& expectedMd5Hex,
+                           const juce::StringArray& requiredTypefaces);
 
 private:
     bool prepareFolders();

@@ -4,6 +4,7 @@
 
 #include "generated/InstallationBuild.h"
 #include "generated/InstallationSettings.h"
+#include "generated/InterfaceArchiveDigest.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryFolder.h"
 
@@ -22,7 +23,11 @@ class TestResources : public kp::PluginResources
 public:
     explicit TestResources(const Settings& s) : PluginResources(s) {}
 
-    using PluginResources::loadInterfaceArchive;
+    using PluginResources::loadSystemArchive;
+
+    static inline const juce::StringArray requiredTypefaces{"Myriad Pro Regular",
+                                                            "Myriad Pro Semibold",
+                                                            "Myriad Pro Bold"};
 
     juce::StringArray calls;
     bool loadsArchive = true;
@@ -32,7 +37,9 @@ protected:
     bool loadResources(kp::StuffRepository& store) override
     {
         calls.add("loadResources");
-        return !loadsArchive || loadInterfaceArchive(store);
+        return !loadsArchive || loadSystemArchive(store, "box_main.bin",
+                                                  generated::interfaceArchiveMd5,
+                                                  requiredTypefaces);
     }
 
     void resourcesLoaded(kp::StuffRepository&) override { calls.add("resourcesLoaded"); }
@@ -393,8 +400,7 @@ TEST_F(PluginResourcesTest, ArchiveWithTheRightDigestIsRefusedUnlessItHoldsTheTy
 {
     zeltest::ScopedMessageLoop loop;
     const auto file = systemFolder().getChildFile("other.bin");
-    const juce::StringArray allFonts{"Myriad Pro Regular", "Myriad Pro Semibold",
-                                     "Myriad Pro Bold"};
+    const auto& allFonts = TestResources::requiredTypefaces;
     const juce::StringArray twoFonts{"Myriad Pro Regular", "Myriad Pro Bold"};
     const auto refusal = "unable to load: " + file.getFullPathName();
     TestResources resources(settings);
@@ -416,7 +422,7 @@ TEST_F(PluginResourcesTest, ArchiveWithTheRightDigestIsRefusedUnlessItHoldsTheTy
         const auto digest = writeArchive(file, c.fonts, c.encipher);
         kp::StuffRepository store;
 
-        EXPECT_EQ(resources.loadInterfaceArchive(store, "other.bin", digest), c.loads);
+        EXPECT_EQ(resources.loadSystemArchive(store, "other.bin", digest, allFonts), c.loads);
         EXPECT_EQ(kp::PluginResources::getInitialisationErrorMessage(),
                   c.loads ? juce::String() : refusal);
         EXPECT_EQ(store.getTypeface("Myriad Pro Regular") != nullptr, c.loads);
