@@ -26,8 +26,20 @@ SmartAudioDeviceSelector::~SmartAudioDeviceSelector()
     deviceManager.removeChangeListener(static_cast<DummyChangeListener*>(this));
 }
 
+void SmartAudioDeviceSelector::resized()
+{
+    // The fitted height changes nothing in the layout, which JUCE's resized() would redo only
+    // to set its own height again.
+    if (fitting)
+        return;
+
+    juce::AudioDeviceSelectorComponent::resized();
+    fitHeight();
+}
+
 void SmartAudioDeviceSelector::fitHeight()
 {
+    const juce::ScopedValueSetter<bool> fittingNow(fitting, true);
     int bottom = maximumMarginPixels, top = maximumMarginPixels;
     for (auto* child : getChildren())
     {

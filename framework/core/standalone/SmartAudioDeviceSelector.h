@@ -34,8 +34,12 @@ public:
     /** Sets the height from the children's extent; the width stays. */
     void fitHeight();
 
+    /** JUCE's layout, whose own choice of height is then replaced by the fitted one. */
+    void resized() override;
+
 private:
     juce::AudioDeviceManager& deviceManager;
+    bool fitting = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SmartAudioDeviceSelector)
 };
