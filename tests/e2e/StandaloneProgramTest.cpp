@@ -49,7 +49,7 @@ constexpr int installTimeoutMs = 60000;
 // The test signal and how it is measured.
 constexpr float impulseAmplitude = 0.5f;
 constexpr double settleSeconds = 0.5;
-constexpr int maxMeasurements = 3; // a measurement with an xrun is repeated
+constexpr int maxMeasurements = 5; // a measurement an xrun spoiled is repeated
 constexpr double dryGain = 0.5;    // "mix" 5 of 10
 constexpr int cubicReaderDelaySamples = 3;
 constexpr double searchWindowSeconds = 0.03;
@@ -419,7 +419,7 @@ protected:
     DisplayInspector& screen() { return *rig->inspector; }
 
     /** The program's output for one impulse, played once its audio flows; measured again
-        after an xrun. */
+        after an xrun, or when a loaded machine kept the audio from flowing in time. */
     std::optional<JackProbeClient::Recording>
     record(double recordSeconds, JackProbeClient::Output output = JackProbeClient::Output::signal)
     {
@@ -429,9 +429,10 @@ protected:
         {
             recording = rig->probe->measure(productName, output, settleSeconds, recordSeconds,
                                             impulseAmplitude);
-            if (!recording || recording->xruns == 0)
+            if (recording && recording->xruns == 0)
                 break;
-            std::cout << "xrun during the measurement; measuring again\n";
+            std::cout << (recording ? "xrun during the measurement" : "no measurement")
+                      << "; measuring again\n";
         }
 
         return recording;

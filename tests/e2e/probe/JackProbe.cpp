@@ -39,8 +39,9 @@ constexpr int exitDone = 0, exitBadArguments = 1, exitNoServer = 2, exitNoTarget
 constexpr int numChannels = 2;
 constexpr double targetWaitSeconds = 15.0;
 constexpr double extraWaitSeconds = 10.0;
-constexpr double audioWaitSeconds = 15.0;
-constexpr int flowingCyclesNeeded = 8; // cycles in a row with signal on both target outputs
+// A loaded machine makes JACK skip cycles of a client now and then; those carry silence.
+constexpr double audioWaitSeconds = 20.0;
+constexpr int flowingCyclesNeeded = 2; // cycles in a row with signal on both target outputs
 constexpr auto pollInterval = std::chrono::milliseconds(10);
 
 jack_client_t* openClient(const std::string& name)
