@@ -70,17 +70,18 @@ juce::Result PartitionedConvolver::load(const float* response, int length, float
         return juce::Result::fail("The impulse response is empty.");
     if (!rateInRange(engineRate) || !rateInRange(responseRate))
         return juce::Result::fail("The sample rate is out of range.");
-    if (!std::all_of(response, response + length, [](float x) { return std::isfinite(x); }))
-        return juce::Result::fail("The impulse response holds invalid samples.");
 
     const int newFactor = engineRate > 48000.0f ? 2 : 1;
     const float workingRate = engineRate / (float)newFactor;
     const int baseBlock = SampleBlock::numSamples / newFactor;
 
-    // Before resampling too, so that an absurd length is refused before it allocates.
+    // Before and after resampling, and before any sample is read or memory allocated.
     const double resampledLength = (double)length * workingRate / responseRate;
     if (length > maxResponseLength || resampledLength > maxResponseLength)
         return juce::Result::fail("The impulse response is too long.");
+
+    if (!std::all_of(response, response + length, [](float x) { return std::isfinite(x); }))
+        return juce::Result::fail("The impulse response holds invalid samples.");
 
     try
     {

@@ -214,6 +214,7 @@ TEST(PartitionedConvolver, RefusesBadResponsesAndStaysSilent)
         {good.data(), 100, 0.0f, 44100.0f},
         {good.data(), 100, 44100.0f, std::nanf("")},
         {good.data(), 100, 1.0e7f, 44100.0f},
+        // Too long, before or after resampling: refused before a sample is read.
         {good.data(), PartitionedConvolver::maxResponseLength + 1, 44100.0f, 44100.0f},
         {good.data(), PartitionedConvolver::maxResponseLength, 44100.0f, 8000.0f},
     };
