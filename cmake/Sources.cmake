@@ -42,12 +42,14 @@ endfunction()
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
 find_package(SQLite3 REQUIRED)
+find_package(PNG REQUIRED)
+find_package(Freetype REQUIRED)
 
 zel_add_library(zel_dsp DIRS dsp LINKS PkgConfig::FFTW3F)
 zel_add_library(zel_util DIRS framework/core/util)
 zel_add_library(zel_presets DIRS framework/presets LINKS zel_util zel_dsp SQLite::SQLite3)
 zel_add_library(zel_app DIRS framework/core framework/ui product EXCLUDE framework/core/util
-    LINKS zel_util zel_dsp zel_presets)
+    LINKS zel_util zel_dsp zel_presets PNG::PNG Freetype::Freetype)
 
 # The product's identity, for the application shell and the version texts.
 target_compile_definitions(zel_app PUBLIC

@@ -3,6 +3,7 @@
 #include "framework/core/util/NumberText.h"
 #include "framework/core/util/Utf8Text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -26,6 +27,13 @@ bool startsWith(const char* p, const char* end, std::string_view prefix)
 bool isHexDigit(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+/** A character below U+0020 other than tab, line feed and carriage return: not XML, and what
+    JUCE writes for one ("&#1;") would not read back. */
+bool isControlCharacter(char c)
+{
+    return (unsigned char)c < 0x20 && c != '\t' && c != '\n' && c != '\r';
 }
 
 bool isXmlCharacter(juce::int64 c)
@@ -71,7 +79,9 @@ const char* skipReference(const char* p, const char* end)
 }
 
 /** The position just past the '>' closing the start tag whose name starts at p (quoted
-    attribute values may hold '>'), or nullptr with the reason in error. */
+    attribute values may hold '>'), or nullptr with the reason in error. A '<' inside a tag is
+    refused, quoted or not: JUCE's parser gives up on a malformed tag and reads the rest as
+    content, where such a '<' would open elements this count never saw. */
 const char* skipStartTag(const char* p, const char* end, bool& selfClosing, const char*& error)
 {
     char quote = 0;
@@ -81,15 +91,21 @@ const char* skipStartTag(const char* p, const char* end, bool& selfClosing, cons
     {
         const auto c = *p;
 
-        if (quote != 0 && c == '&')
+        if (c == '&')
         {
             if ((p = skipReference(p, end)) == nullptr)
             {
-                error = "An attribute holds an incomplete reference";
+                error = "A tag holds an incomplete reference";
                 return nullptr;
             }
 
             continue;
+        }
+
+        if (c == '<')
+        {
+            error = "A tag holds a '<'";
+            return nullptr;
         }
 
         if (quote != 0)
@@ -263,6 +279,9 @@ juce::Result XmlTextGuard::check(const char* utf8, size_t numBytes)
 
     if (!isValidUtf8Text(utf8, numBytes))
         return juce::Result::fail("The text is not valid UTF-8");
+
+    if (std::any_of(utf8, utf8 + numBytes, isControlCharacter))
+        return juce::Result::fail("The text holds a control character");
 
     // Every markup character is ASCII, so the bytes can be read one by one.
     return checkMarkup(utf8, utf8 + numBytes);

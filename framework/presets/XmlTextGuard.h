@@ -15,8 +15,8 @@ public:
     /** Deepest element nesting accepted; the exchange documents need fewer than ten levels. */
     static constexpr int maxNestingDepth = 64;
 
-    /** Ok when the text is well-formed UTF-8 without NUL characters, has no document type
-        declaration, no processing instruction inside an element, no element nested deeper than
+    /** Ok when the text is well-formed UTF-8 without control characters other than tab and
+        line ends, has no '<' inside a tag, no document type declaration, no processing instruction inside an element, no element nested deeper than
         maxNestingDepth, no unterminated tag, comment or CDATA section, and no "&" that does not
         start a complete reference to a character or to one of the five predefined entities;
         otherwise a failure saying why. The rest of well-formedness is the parser's job. */

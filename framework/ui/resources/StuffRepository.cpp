@@ -1,7 +1,12 @@
 #include "framework/ui/resources/StuffRepository.h"
 
+#include "framework/core/util/Utf8Text.h"
+#include "framework/presets/XmlTextGuard.h"
+#include "framework/ui/resources/ArchiveDirectoryCheck.h"
 #include "framework/ui/resources/ArchiveKey.h"
+#include "framework/ui/resources/CheckedImageReader.h"
 #include "framework/ui/resources/RC4Cipher.h"
+#include "framework/ui/resources/TypefaceDataCheck.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -51,21 +56,50 @@ bool isNamedFile(const juce::String& fileName, const juce::String& name)
 }
 
 /** The definitions of a points or rectangles file: lines without comments, trimmed,
-    blank ones left out.
+    blank ones left out; false when the text is not UTF-8.
 */
-juce::StringArray readDefinitions(juce::InputStream& stream)
+bool readDefinitions(const juce::MemoryBlock& bytes, juce::StringArray& lines)
 {
-    juce::StringArray lines;
+    const auto* text = static_cast<const char*>(bytes.getData());
 
-    while (!stream.isExhausted())
+    if (!isValidUtf8Text(text, bytes.getSize()))
+        return false;
+
+    for (const auto& line :
+         juce::StringArray::fromLines(juce::String::fromUTF8(text, (int)bytes.getSize())))
     {
-        const auto line = stream.readNextLine().upToFirstOccurrenceOf("#", false, false).trim();
+        const auto definition = line.upToFirstOccurrenceOf("#", false, false).trim();
 
-        if (line.isNotEmpty())
-            lines.add(line);
+        if (definition.isNotEmpty())
+            lines.add(definition);
     }
 
-    return lines;
+    return true;
+}
+
+/** A coordinate of a points or rectangles file, read as JUCE reads an int, once its digits
+    are known to fit one (JUCE's reader overflows on more). */
+bool readCoordinate(const juce::String& text, int& value)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    while (*p == '0')
+        ++p;
+
+    for (int numDigits = 0; p.isDigit(); ++p)
+        if (++numDigits > 9)
+            return false;
+
+    value = text.getIntValue();
+    return true;
+}
+
+juce::Result badDefinition(const juce::String& line)
+{
+    return juce::Result::fail("Not a definition: " + line);
 }
 
 juce::Image resampled(const juce::Image& source, double factor)
@@ -141,16 +175,37 @@ bool StuffRepository::loadArchive(const juce::File& archive, const juce::String&
         .process(static_cast<juce::uint8*>(data.getData()), data.getSize());
 
     juce::MemoryInputStream stream(data, false);
-    juce::ZipFile zip(&stream, false);
 
     // A matching digest over data that does not decipher to a usable archive means the
     // installation and the program disagree (a wrong key, say): refuse it rather than
     // start with an empty store.
+    if (ArchiveDirectoryCheck::check(data.getData(), data.getSize()).failed())
+        return false;
+
+    juce::ZipFile zip(&stream, false);
+
     if (zip.getNumEntries() == 0 || !holdsTypefaces(zip, requiredTypefaces))
         return false;
 
     addArchiveEntries(zip);
     return true;
+}
+
+juce::Result StuffRepository::addArchiveData(const juce::MemoryBlock& archive)
+{
+    const auto checked = ArchiveDirectoryCheck::check(archive.getData(), archive.getSize());
+
+    if (checked.failed())
+        return checked;
+
+    juce::MemoryInputStream stream(archive, false);
+    juce::ZipFile zip(&stream, false);
+
+    if (zip.getNumEntries() == 0)
+        return juce::Result::fail("Not an archive with entries");
+
+    addArchiveEntries(zip);
+    return juce::Result::ok();
 }
 
 bool StuffRepository::holdsTypefaces(juce::ZipFile& zip, const juce::StringArray& names)
@@ -210,56 +265,77 @@ void StuffRepository::addArchiveEntries(juce::ZipFile& zip)
         const auto& name = zip.getEntry(index)->filename;
         std::unique_ptr<juce::InputStream> stream(zip.createStreamForEntry(index));
 
-        if (stream != nullptr)
-            addItem(entryKey(name), name, *stream);
+        if (stream == nullptr)
+            continue;
+
+        if (const auto added = addItem(entryKey(name), name, *stream); added.failed())
+            juce::Logger::writeToLog("Interface archive entry " + name +
+                                     " refused: " + added.getErrorMessage());
     }
 }
 
-void StuffRepository::addItem(const juce::String& key, const juce::String& fileName,
-                              juce::InputStream& stream)
+juce::Result StuffRepository::addItem(const juce::String& key, const juce::String& fileName,
+                                      juce::InputStream& stream)
+{
+    juce::MemoryBlock bytes;
+
+    if (stream.readIntoMemoryBlock(bytes, (ssize_t)ArchiveDirectoryCheck::maxEntryBytes + 1) >
+        (size_t)ArchiveDirectoryCheck::maxEntryBytes)
+        return juce::Result::fail("The entry is too large");
+
+    return addBytes(key, fileName, bytes);
+}
+
+juce::Result StuffRepository::addBytes(const juce::String& key, const juce::String& fileName,
+                                       const juce::MemoryBlock& bytes)
 {
     if (fileName.endsWithIgnoreCase(".xml"))
-    {
-        if (auto element = juce::XmlDocument::parse(stream.readEntireStreamAsString()))
-            xml[key] = std::move(element);
-    }
-    else if (fileName.endsWithIgnoreCase(".png") || fileName.endsWithIgnoreCase(".jpg") ||
-             fileName.endsWithIgnoreCase(".jpeg"))
-    {
-        addImage(key, fileName, stream);
-    }
-    else if (fileName.startsWithIgnoreCase("fonts/"))
-    {
-        addTypeface(key, fileName, stream);
-    }
-    else if (isNamedFile(fileName, "points.txt"))
-    {
-        addPoints(key, stream);
-    }
-    else if (isNamedFile(fileName, "rectangles.txt"))
-    {
-        addRectangles(key, stream);
-    }
-    else if (fileName.endsWithIgnoreCase(".svg"))
-    {
-        addSvg(key, stream);
-    }
+        return addXml(key, bytes);
+
+    if (fileName.endsWithIgnoreCase(".png") || fileName.endsWithIgnoreCase(".jpg") ||
+        fileName.endsWithIgnoreCase(".jpeg"))
+        return addImage(key, fileName, bytes);
+
+    if (fileName.startsWithIgnoreCase("fonts/"))
+        return addTypeface(key, fileName, bytes);
+
+    if (isNamedFile(fileName, "points.txt"))
+        return addPoints(key, bytes);
+
+    if (isNamedFile(fileName, "rectangles.txt"))
+        return addRectangles(key, bytes);
+
+    if (fileName.endsWithIgnoreCase(".svg"))
+        return addSvg(key, bytes);
+
+    return juce::Result::ok();
 }
 
-void StuffRepository::addImage(const juce::String& key, const juce::String& fileName,
-                               juce::InputStream& stream)
+juce::Result StuffRepository::addXml(const juce::String& key, const juce::MemoryBlock& bytes)
+{
+    auto result = juce::Result::ok();
+
+    if (auto element = XmlTextGuard::parse(bytes.getData(), bytes.getSize(), result))
+        xml[key] = std::move(element);
+
+    return result;
+}
+
+juce::Result StuffRepository::addImage(const juce::String& key, const juce::String& fileName,
+                                       const juce::MemoryBlock& bytes)
 {
     const auto imageKey = key.upToLastOccurrenceOf("@", false, false);
 
     // The first picture under a key wins: archive loading offers the display's own scale
     // first.
     if (images.count(imageKey) != 0)
-        return;
+        return juce::Result::ok();
 
-    auto image = juce::ImageFileFormat::loadFrom(stream);
+    auto result = juce::Result::ok();
+    auto image = CheckedImageReader::read(bytes.getData(), bytes.getSize(), result);
 
     if (image.isNull())
-        return;
+        return result;
 
     const auto fileScale = parseImageScale(fileName);
     const auto displayScale = (int)std::nearbyint(getDisplayScale());
@@ -268,63 +344,108 @@ void StuffRepository::addImage(const juce::String& key, const juce::String& file
         image = resampled(image, (double)displayScale / (double)fileScale);
 
     images.emplace(imageKey, SpriteImage(image, displayScale));
+    return juce::Result::ok();
 }
 
-void StuffRepository::addTypeface(const juce::String& key, const juce::String& fileName,
-                                  juce::InputStream& stream)
+juce::Result StuffRepository::addTypeface(const juce::String& key, const juce::String& fileName,
+                                          const juce::MemoryBlock& bytes)
 {
     if (fileName.endsWithIgnoreCase(".bin"))
     {
+        const auto checked =
+            TypefaceDataCheck::checkSerialisedTypeface(bytes.getData(), bytes.getSize());
+
+        if (checked.failed())
+            return checked;
+
+        juce::MemoryInputStream stream(bytes, false);
         setTypeface(key, new juce::CustomTypeface(stream));
     }
     else if (fileName.endsWithIgnoreCase(".ttf") || fileName.endsWithIgnoreCase(".otf"))
     {
-        juce::MemoryBlock data;
-        stream.readIntoMemoryBlock(data);
-        setTypeface(key, juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize()));
+        const auto checked = TypefaceDataCheck::checkFontFile(bytes.getData(), bytes.getSize());
+
+        if (checked.failed())
+            return checked;
+
+        setTypeface(key, juce::Typeface::createSystemTypefaceFor(bytes.getData(), bytes.getSize()));
     }
+
+    return juce::Result::ok();
 }
 
-void StuffRepository::addPoints(const juce::String& key, juce::InputStream& stream)
+juce::Result StuffRepository::addPoints(const juce::String& key, const juce::MemoryBlock& bytes)
 {
     const auto prefix = key.upToLastOccurrenceOf("/", true, false);
+    juce::StringArray lines;
 
-    for (const auto& line : readDefinitions(stream))
+    if (!readDefinitions(bytes, lines))
+        return juce::Result::fail("The text is not valid UTF-8");
+
+    std::map<juce::String, juce::Point<int>> read;
+
+    for (const auto& line : lines)
     {
         const auto colon = line.indexOfChar(':');
         const auto comma = line.indexOfChar(colon, ',');
-        const auto name = line.substring(0, colon).trim();
-        const auto x = line.substring(colon + 1, comma).trim().getIntValue();
-        const auto y = line.substring(comma + 1).trim().getIntValue();
-        points[prefix + name] = {x, y};
+        juce::Point<int> point;
+
+        if (!readCoordinate(line.substring(colon + 1, comma).trim(), point.x) ||
+            !readCoordinate(line.substring(comma + 1).trim(), point.y))
+            return badDefinition(line);
+
+        read[prefix + line.substring(0, colon).trim()] = point;
     }
+
+    for (const auto& [name, point] : read)
+        points[name] = point;
+
+    return juce::Result::ok();
 }
 
-void StuffRepository::addRectangles(const juce::String& key, juce::InputStream& stream)
+juce::Result StuffRepository::addRectangles(const juce::String& key, const juce::MemoryBlock& bytes)
 {
     const auto prefix = key.upToLastOccurrenceOf("/", true, false);
+    juce::StringArray lines;
 
-    for (const auto& line : readDefinitions(stream))
+    if (!readDefinitions(bytes, lines))
+        return juce::Result::fail("The text is not valid UTF-8");
+
+    std::map<juce::String, juce::Rectangle<int>> read;
+
+    for (const auto& line : lines)
     {
         const auto colon = line.indexOfChar(':');
-        const auto name = line.substring(0, colon).trim();
         const auto tokens = juce::StringArray::fromTokens(line.substring(colon + 1), ",", "");
-        rectangles[prefix + name] = {tokens[0].getIntValue(), tokens[1].getIntValue(),
-                                     tokens[2].getIntValue(), tokens[3].getIntValue()};
+        int values[4] = {};
+
+        for (int i = 0; i < 4; ++i)
+            if (!readCoordinate(tokens[i], values[i]))
+                return badDefinition(line);
+
+        read[prefix + line.substring(0, colon).trim()] = {values[0], values[1], values[2],
+                                                          values[3]};
     }
+
+    for (const auto& [name, rectangle] : read)
+        rectangles[name] = rectangle;
+
+    return juce::Result::ok();
 }
 
-void StuffRepository::addSvg(const juce::String& key, juce::InputStream& stream)
+juce::Result StuffRepository::addSvg(const juce::String& key, const juce::MemoryBlock& bytes)
 {
-    auto element = juce::XmlDocument::parse(stream.readEntireStreamAsString());
+    auto result = juce::Result::ok();
+    auto element = XmlTextGuard::parse(bytes.getData(), bytes.getSize(), result);
 
     if (element == nullptr)
-        return;
+        return result;
 
     if (auto drawable = juce::Drawable::createFromSVG(*element))
         drawables[key] = std::move(drawable);
 
     xml[key] = std::move(element);
+    return juce::Result::ok();
 }
 
 bool StuffRepository::hasImage(const juce::String& key) const

@@ -35,16 +35,26 @@ public:
     bool loadArchive(const juce::File& archive, const juce::String& expectedMd5Hex,
                      const juce::StringArray& requiredTypefaces = {});
 
+    /** Adds the entries of a deciphered archive once its directory has passed
+        ArchiveDirectoryCheck; fails, adding nothing, when it has not or holds no entries.
+    */
+    juce::Result addArchiveData(const juce::MemoryBlock& archive);
+
     /** Adds every usable entry of an opened archive: pictures of the display's own scale
-        first, then those of other scales, then unsuffixed entries.
+        first, then those of other scales, then unsuffixed entries. Entries refused are
+        logged with the reason.
     */
     void addArchiveEntries(juce::ZipFile& zip);
 
     /** Adds one item under key, its kind chosen by fileName (the entry's name in the
-        archive); an entry of no known kind, or one that does not decode, adds nothing.
+        archive). An entry of no known kind adds nothing; one larger than
+        ArchiveDirectoryCheck::maxEntryBytes, or whose bytes the checks in front of JUCE's
+        decoders refuse (text that is not UTF-8, XML the guard refuses, pictures that are not
+        PNG, font data FreeType cannot open, a damaged serialised typeface, coordinates
+        longer than nine digits), adds nothing and fails with the reason.
     */
-    virtual void addItem(const juce::String& key, const juce::String& fileName,
-                         juce::InputStream& stream);
+    virtual juce::Result addItem(const juce::String& key, const juce::String& fileName,
+                                 juce::InputStream& stream);
 
     /** Whether an image is stored; a name without a leading "/" is looked for under
         "/images/".
@@ -91,12 +101,16 @@ public:
     static void setDisplayScale(double scale);
 
 private:
-    void addImage(const juce::String& key, const juce::String& fileName, juce::InputStream& stream);
-    void addTypeface(const juce::String& key, const juce::String& fileName,
-                     juce::InputStream& stream);
-    void addPoints(const juce::String& key, juce::InputStream& stream);
-    void addRectangles(const juce::String& key, juce::InputStream& stream);
-    void addSvg(const juce::String& key, juce::InputStream& stream);
+    juce::Result addBytes(const juce::String& key, const juce::String& fileName,
+                          const juce::MemoryBlock& bytes);
+    juce::Result addXml(const juce::String& key, const juce::MemoryBlock& bytes);
+    juce::Result addImage(const juce::String& key, const juce::String& fileName,
+                          const juce::MemoryBlock& bytes);
+    juce::Result addTypeface(const juce::String& key, const juce::String& fileName,
+                             const juce::MemoryBlock& bytes);
+    juce::Result addPoints(const juce::String& key, const juce::MemoryBlock& bytes);
+    juce::Result addRectangles(const juce::String& key, const juce::MemoryBlock& bytes);
+    juce::Result addSvg(const juce::String& key, const juce::MemoryBlock& bytes);
     static bool holdsTypefaces(juce::ZipFile& zip, const juce::StringArray& names);
 
     std::map<juce::String, std::unique_ptr<juce::XmlElement>> xml;

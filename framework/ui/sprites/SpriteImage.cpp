@@ -1,5 +1,7 @@
 #include "framework/ui/sprites/SpriteImage.h"
 
+#include "framework/ui/resources/CheckedImageReader.h"
+
 namespace kp
 {
 int parseImageScale(const juce::String& fileName)
@@ -13,8 +15,19 @@ int parseImageScale(const juce::String& fileName)
     return 0;
 }
 
+namespace
+{
+juce::Image readImage(juce::InputStream& stream)
+{
+    juce::MemoryBlock bytes;
+    stream.readIntoMemoryBlock(bytes);
+    auto result = juce::Result::ok();
+    return CheckedImageReader::read(bytes.getData(), bytes.getSize(), result);
+}
+} // namespace
+
 SpriteImage::SpriteImage(juce::InputStream& stream, int scaleToUse)
-    : image(juce::ImageFileFormat::loadFrom(stream)), scale(scaleToUse)
+    : image(readImage(stream)), scale(scaleToUse)
 {
     updateBounds();
 }

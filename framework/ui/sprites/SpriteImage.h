@@ -21,7 +21,7 @@ public:
     /** A null image with scale 0 and empty bounds. */
     SpriteImage() = default;
 
-    /** Decodes the stream; a stream that does not decode gives a null image. */
+    /** Reads the picture through CheckedImageReader; a refused one gives a null image. */
     SpriteImage(juce::InputStream& stream, int scale);
 
     /** Wraps an image that is already decoded. */

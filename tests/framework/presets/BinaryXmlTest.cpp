@@ -25,7 +25,8 @@ TEST(BinaryXmlTest, HostileStatesAreRefused)
     // parameter value's exponent overflowed the number reader.
     for (const auto* name : {"binary_xml-invalid-utf8-overread.min", "invalid-utf8-overread.state",
                              "pi-then-text-hang.state", "core_state-pi-hang-found.state",
-                             "core_state-readDoubleValue-signed-overflow.state"})
+                             "core_state-readDoubleValue-signed-overflow.state",
+                             "core_state-pi-after-malformed-tag-hang.state"})
         EXPECT_EQ(BinaryXml::decode(zeltest::loadRegressionInput(name)), nullptr) << name;
 }
 

@@ -248,16 +248,15 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedFileCase{
             "NoTables", [](const juce::File& f)
             { runSql(f, "DROP TABLE presets; DROP TABLE presetcontents; DROP TABLE banks"); }},
-        DamagedFileCase{"DamagedTree",
-                        [](const juce::File& f)
-                        {
-                            // Its fixed-slot repair once never ended.
-                            zeltest::getRegressionInput("preset_db-fixed-slot-repair-endless.db")
-                                .copyFileTo(f);
-                        }},
+        DamagedFileCase{
+            "DamagedTree",
+            [](const juce::File& f)
+            {
+                // Its fixed-slot repair once never ended.
+                zeltest::getRegressionInput("preset_db-fixed-slot-repair-endless.db").copyFileTo(f);
+            }},
         DamagedFileCase{"DamagedTreeWithoutContents",
-                        [](const juce::File& f)
-                        {
+                        [](const juce::File& f) {
                             zeltest::getRegressionInput("preset_db-fixed-slot-repair-endless-2.db")
                                 .copyFileTo(f);
                         }}),
@@ -753,14 +752,15 @@ TEST_F(PresetManagerTest, EditsWaitForALockAnotherProgramHoldsBriefly)
                               SQLITE_OPEN_READONLY, nullptr),
               SQLITE_OK);
     // A reader inside a transaction holds a shared lock, which keeps any COMMIT out.
-    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(1) FROM presets", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
-    std::thread release([reader]
-                        {
-                            juce::Thread::sleep(200);
-                            sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
-                        });
+    ASSERT_EQ(
+        sqlite3_exec(reader, "BEGIN; SELECT COUNT(1) FROM presets", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    std::thread release(
+        [reader]
+        {
+            juce::Thread::sleep(200);
+            sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+        });
 
     EXPECT_TRUE(manager->setBankName(0, "A2", false));
     release.join();
@@ -780,8 +780,7 @@ TEST_F(PresetManagerTest, ACommittedEditWhoseCacheCannotBeReadBackIsAFailure)
     ASSERT_EQ(manager->getNumBanks(), 3);
 
     EXPECT_FALSE(manager->setPresetName(0, 1, "Broken", false));
-    EXPECT_EQ(querySql(databaseFile(), "SELECT name FROM presets WHERE name = 'Broken'"),
-              "Broken");
+    EXPECT_EQ(querySql(databaseFile(), "SELECT name FROM presets WHERE name = 'Broken'"), "Broken");
 }
 
 TEST_F(PresetManagerTest, ProcessKilledDuringALargeImportLeavesAConsistentDatabase)
@@ -881,8 +880,10 @@ TEST_F(PresetManagerTest, HostileBytesInAFileAreNotTrusted)
 {
     // Names and stored states with malformed UTF-8 were read past their ends.
     const auto sql = zeltest::loadRegressionInput("preset_sql-content-invalid-utf8-overread.sql");
-    ASSERT_TRUE(runSql(databaseFile(), juce::String::createStringFromData(sql.getData(), (int)sql.getSize())));
-    ASSERT_TRUE(runSql(databaseFile(), "UPDATE banks SET name = CAST(x'4f6ef0' AS TEXT) WHERE bankid = 0"));
+    ASSERT_TRUE(runSql(databaseFile(),
+                       juce::String::createStringFromData(sql.getData(), (int)sql.getSize())));
+    ASSERT_TRUE(
+        runSql(databaseFile(), "UPDATE banks SET name = CAST(x'4f6ef0' AS TEXT) WHERE bankid = 0"));
 
     auto manager = makeManager();
     ASSERT_TRUE(manager->open(false, false));

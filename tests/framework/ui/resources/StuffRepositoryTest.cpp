@@ -3,6 +3,7 @@
 #include "framework/ui/resources/StuffRepository.h"
 
 #include "generated/InstallationBuild.h"
+#include "support/RegressionInputs.h"
 #include "support/TemporaryFolder.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -391,5 +392,139 @@ TEST_F(StuffRepositoryArchive, RefusesADamagedArchiveAndAddsNothing)
         EXPECT_EQ(fresh.getDrawable("/vector/trash"), nullptr) << c.what;
         EXPECT_FALSE(fresh.hasImage("knob")) << c.what;
     }
+}
+} // namespace
+
+namespace
+{
+juce::MemoryBlock withoutFirstByte(const juce::MemoryBlock& bytes)
+{
+    return bytes.getSize() > 0 ? juce::MemoryBlock(bytes.begin() + 1, bytes.getSize() - 1)
+                               : juce::MemoryBlock();
+}
+
+struct RefusedEntryCase
+{
+    const char* entryName;
+    juce::MemoryBlock bytes;
+    const char* reason;
+};
+
+void PrintTo(const RefusedEntryCase& c, std::ostream* out)
+{
+    *out << c.entryName;
+}
+
+class StuffRepositoryRefusedEntryTest : public testing::TestWithParam<RefusedEntryCase>
+{
+};
+
+// Each of these once crashed, hung or read out of bounds in JUCE's decoders.
+TEST_P(StuffRepositoryRefusedEntryTest, AddsNothingAndSaysWhy)
+{
+    const auto& c = GetParam();
+    kp::StuffRepository::setDisplayScale(1.0);
+    kp::StuffRepository store;
+    juce::MemoryInputStream stream(c.bytes, false);
+    const juce::String name(c.entryName);
+    const auto key = "/" + name.upToLastOccurrenceOf(".", false, false);
+
+    const auto result = store.addItem(key, name, stream);
+
+    EXPECT_TRUE(result.failed());
+    EXPECT_TRUE(result.getErrorMessage().contains(c.reason)) << result.getErrorMessage();
+    EXPECT_FALSE(store.hasImage(key));
+    EXPECT_EQ(store.getTypeface(key), nullptr);
+    EXPECT_EQ(store.getXml(key), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Regressions, StuffRepositoryRefusedEntryTest,
+    testing::Values(
+        RefusedEntryCase{
+            "images/photo.jpg",
+            withoutFirstByte(zeltest::loadRegressionInput("store_item-jpeg-segv-derived-tbl.item")),
+            "JPEG"},
+        RefusedEntryCase{
+            "images/photo.jpeg",
+            withoutFirstByte(zeltest::loadRegressionInput("store_item-jpeg-stack-smashing.item")),
+            "JPEG"},
+        RefusedEntryCase{
+            "images/knob.png",
+            withoutFirstByte(zeltest::loadRegressionInput("store_item-gif-index-minus-2.orig")),
+            "GIF"},
+        RefusedEntryCase{"images/dot.png", zeltest::loadRegressionInput("minimal-1x1.gif"), "GIF"},
+        RefusedEntryCase{"images/cut.png", juce::MemoryBlock(png(40, 20).getData(), 60), "PNG"},
+        RefusedEntryCase{"fonts/Face.ttf", zeltest::loadRegressionInput("not-a-font.ttf"), "font"},
+        RefusedEntryCase{"fonts/Face.otf",
+                         zeltest::loadRegressionInput("store_item-ttf-null-face.min"), "font"},
+        RefusedEntryCase{"fonts/Empty.ttf", {}, "font"},
+        RefusedEntryCase{"fonts/Thin.bin",
+                         withoutFirstByte(zeltest::loadRegressionInput(
+                             "store_item-customtypeface-rectangle-int-overflow.item")),
+                         "serialised typeface"},
+        RefusedEntryCase{"fonts/Empty.bin", {}, "serialised typeface"},
+        RefusedEntryCase{"layout/points.txt",
+                         withoutFirstByte(zeltest::loadRegressionInput(
+                             "store_item-points-txt-invalid-utf8-overread.item")),
+                         "UTF-8"},
+        RefusedEntryCase{"layout/rectangles.txt", text("panel: 0, 0, 99999999999, 4"), "panel"},
+        RefusedEntryCase{"layout/points.txt", text("knob: -12345678901, 4"), "knob"},
+        RefusedEntryCase{"layout/panel.xml", text("<a><?x?>b</a>"), "Processing"}));
+
+TEST_F(StuffRepositoryTest, HostileArchivesAreRefusedOrReadSafely)
+{
+    // A name of malformed UTF-8 was read past its end and a declared size of 3 GB allocated
+    // before anything was checked.
+    for (const auto* name :
+         {"archive-entry-name-invalid-utf8-overread.zip", "archive-declared-size-3GB-alloc.zip"})
+    {
+        kp::StuffRepository fresh;
+        const auto result = fresh.addArchiveData(zeltest::loadRegressionInput(name));
+        EXPECT_TRUE(result.failed()) << name;
+    }
+
+    // The PNG entry's error jumped into a returned frame, the JPEG's went on decoding and the
+    // serialised typeface claimed endless glyphs: the rest of the archive still loads.
+    for (const auto* name : {"archive-png-error-longjmp-segv.zip", "archive-jpeg-fpe.min",
+                             "archive-empty-serialised-typeface.zip"})
+    {
+        kp::StuffRepository fresh;
+        EXPECT_TRUE(fresh.addArchiveData(zeltest::loadRegressionInput(name)).wasOk()) << name;
+        EXPECT_FALSE(fresh.hasImage("photo")) << name;
+    }
+
+    kp::StuffRepository fresh;
+    fresh.addArchiveData(zeltest::loadRegressionInput("archive-customtypeface-endless-glyphs.zip"));
+    EXPECT_EQ(fresh.getTypeface("Thin"), nullptr);
+
+    fresh.addArchiveData(zeltest::loadRegressionInput("archive-png-error-longjmp-segv.zip"));
+    EXPECT_NE(fresh.getXml("/layout/panel"), nullptr);
+    EXPECT_NE(fresh.getTypeface("Thin"), nullptr);
+}
+
+TEST_F(StuffRepositoryTest, PicturesKeepTheirPixels)
+{
+    juce::Image image(juce::Image::ARGB, 3, 2, true);
+    image.setPixelAt(0, 0, juce::Colour(0x80ff0000));
+    image.setPixelAt(1, 0, juce::Colours::lime);
+    image.setPixelAt(2, 1, juce::Colour(0x400000ff));
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat().writeImageToStream(image, out);
+
+    const auto file = out.getMemoryBlock();
+    add({{"images/dots.png", file}});
+
+    // JUCE's own reader is safe on a file that valid, so it is the reference.
+    juce::MemoryInputStream in(file, false);
+    const auto expected = juce::PNGImageFormat().decodeImage(in);
+    ASSERT_TRUE(store.hasImage("dots"));
+    const auto& read = store.getImage("dots")->image;
+    ASSERT_EQ(read.getBounds(), expected.getBounds());
+
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(read.getPixelAt(x, y).getARGB(), expected.getPixelAt(x, y).getARGB())
+                << x << "," << y;
 }
 } // namespace
