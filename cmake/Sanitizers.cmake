@@ -4,3 +4,8 @@ if(ZEL_SANITIZE)
     add_compile_options(-fsanitize=${ZEL_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=${ZEL_SANITIZE})
 endif()
+
+# The fuzz targets' coverage instrumentation, in every target so that libFuzzer sees JUCE too.
+if(ZEL_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

@@ -5,6 +5,7 @@ option(ZEL_SYSTEM_FOLDER_FOR_TESTS
     "The system folder belongs to this build's tests, which may replace what it holds" OFF)
 option(ZEL_BUILD_TESTS "Build the test programs in tests/ (they need GoogleTest)" ON)
 option(ZEL_BUILD_BENCHMARKS "Build the Google Benchmark programs in bench/" ON)
+option(ZEL_FUZZ "Build the libFuzzer targets in fuzz/ (clang, with ZEL_SANITIZE)" OFF)
 
 # The system folder and the installed version the program checks, for its code.
 string(REPLACE "\\" "\\\\" zel_system_folder_literal "${ZEL_SYSTEM_FOLDER}")
