@@ -200,3 +200,27 @@ TEST_F(ListBoxModelProxyTest, OtherButtonsForgetTheRow)
     EXPECT_TRUE(waitsOutTheSecondClick()); // the timer may still run, but its row is gone
 }
 } // namespace
+
+namespace
+{
+TEST_F(ListBoxModelProxyTest, SlowSecondClickThroughAJuceListBox)
+{
+    juce::ListBox box("presets", &proxy);
+    box.setBounds(0, 0, 100, 200);
+    box.updateContent();
+    auto* rows = box.getViewport()->getViewedComponent();
+    auto* row = rows->getComponentAt(5, box.getRowPosition(2, false).getCentreY());
+    ASSERT_NE(row, nullptr);
+
+    const auto clickRow = [&]
+    {
+        row->mouseDown(zeltest::makeMouseEvent(*row, {{5, 5}}));
+        row->mouseUp(zeltest::makeMouseEvent(*row, {{5, 5}}));
+    };
+    clickRow();
+    EXPECT_TRUE(box.isRowSelected(2));
+    clickRow();
+    ASSERT_TRUE(loop.runUntil([this] { return delegate.calls.contains("again 2"); }));
+    EXPECT_EQ(delegate.calls.joinIntoString(","), "selected 2,clicked 2,clicked 2,again 2");
+}
+} // namespace
