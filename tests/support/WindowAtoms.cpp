@@ -1,7 +1,10 @@
 #include "WindowAtoms.h"
 
+#include <cstdlib>
 #include <dlfcn.h>
 #include <initializer_list>
+#include <map>
+#include <string>
 
 namespace zeltest
 {
@@ -12,7 +15,7 @@ using OpenDisplay = void* (*)(const char*);
 using InternAtom = unsigned long (*)(void*, const char*, int);
 using Sync = int (*)(void*, int);
 
-bool internAtoms()
+bool internAtoms(const char* displayName)
 {
     auto* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
@@ -25,7 +28,7 @@ bool internAtoms()
         return false;
 
     // Kept open: the server forgets its atoms when its last client leaves.
-    auto* display = openDisplay(nullptr);
+    auto* display = openDisplay(displayName);
     if (display == nullptr)
         return false;
 
@@ -42,7 +45,18 @@ bool internAtoms()
 
 bool prepareWindowAtoms()
 {
-    static const bool prepared = internAtoms();
-    return prepared;
+    // Once per display: a test may move to a display of its own.
+    static std::map<std::string, bool> preparedDisplays;
+    const auto* displayName = std::getenv("DISPLAY");
+    const std::string key = displayName != nullptr ? displayName : "";
+
+    if (const auto found = preparedDisplays.find(key); found != preparedDisplays.end())
+        return found->second;
+
+    return preparedDisplays[key] = internAtoms(displayName);
 }
+
+// JUCE looks the atoms up once, when it first opens the display, which a test may do before
+// it calls prepareWindowAtoms: every program that links this prepares the display it starts on.
+[[maybe_unused]] static const bool preparedAtStart = prepareWindowAtoms();
 } // namespace zeltest
