@@ -13,6 +13,7 @@
 #include "Wheels.h"
 
 #include "Drawing.h"
+#include "Palette.h"
 #include "product/editor/assets/AssetFolders.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -108,8 +109,26 @@ ArchiveContent contentOf(Archive archive, const juce::MemoryBlock& noteTypeface)
             return artwork::makeLabels(timeDivisions());
         case Archive::wheels:
             return artwork::makeWheels();
+        case Archive::monoRec1:
+        case Archive::monoRec2:
+        case Archive::monoRec3:
+        case Archive::monoRec4:
+        case Archive::stereoRec1:
+        case Archive::stereoRec2:
+        case Archive::stereoRec3:
+        case Archive::stereoRec4:
+            return artwork::makeToggleSwitch(artwork::palette::recordTip);
+        case Archive::monoPlay1:
+        case Archive::monoPlay2:
+        case Archive::monoPlay3:
+        case Archive::monoPlay4:
+        case Archive::stereoPlay1:
+        case Archive::stereoPlay2:
+        case Archive::stereoPlay3:
+        case Archive::stereoPlay4:
+            return artwork::makeToggleSwitch(artwork::palette::playTip);
         default:
-            return artwork::makeToggleSwitch(); // every other archive is a switch
+            return artwork::makeToggleSwitch(); // link, sync, EQ and stereo switches
     }
 }
 

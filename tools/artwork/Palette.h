@@ -26,4 +26,6 @@ inline const juce::Colour meterRed{0xffc0301c};
 inline const juce::Colour deck{0xff1b1c1d};
 inline const juce::Colour tapeBrown{0xff4a2f1f};
 inline const juce::Colour redCap{0xff8e1d16};
+inline const juce::Colour recordTip{0xffb3261b};
+inline const juce::Colour playTip{0xffe3d6b0};
 } // namespace artwork::palette

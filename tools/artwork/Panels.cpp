@@ -155,10 +155,40 @@ void drawEnamelPlate(juce::Graphics& g, int height, int seed)
     drawScrews(g, plate, seed);
 }
 
+// An engraved diagram of the tape loop passing the record head and the four playback heads.
+void drawTapeDiagram(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    const auto ink = palette::cream.withAlpha(0.75f);
+    const auto loop = area.withTrimmedBottom(12.0f);
+    juce::Path path;
+    path.addRoundedRectangle(loop, loop.getHeight() / 2.0f);
+    g.setColour(ink);
+    g.strokePath(path, juce::PathStrokeType(1.0f));
+
+    // The loop runs clockwise: an arrow on its top edge.
+    const auto arrowX = loop.getCentreX(), arrowY = loop.getY();
+    juce::Path arrow;
+    arrow.addTriangle(arrowX + 4.0f, arrowY, arrowX - 2.0f, arrowY - 3.0f, arrowX - 2.0f,
+                      arrowY + 3.0f);
+    g.fillPath(arrow);
+
+    const char* const legends[] = {"R", "1", "2", "3", "4"};
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto x = loop.getX() + loop.getHeight() / 2.0f +
+                       (loop.getWidth() - loop.getHeight()) * (float)i / 4.0f;
+        g.setColour(i == 0 ? palette::meterRed.brighter(0.3f) : ink);
+        g.fillRoundedRectangle(x - 3.0f, loop.getBottom() - 2.0f, 6.0f, 5.0f, 1.0f);
+        drawLegend(g, legends[i], {x - 6.0f, loop.getBottom() + 3.0f, 12.0f, 9.0f},
+                   juce::Justification::centred, font(7.0f, Weight::bold), ink);
+    }
+}
+
 void drawMono(juce::Graphics& g)
 {
     drawEnamelPlate(g, monoHeight, 2);
     drawSectionTitle(g, "MONO", "ECHO SECTION", 26, 34);
+    drawTapeDiagram(g, {30.0f, 100.0f, 132.0f, 46.0f});
 
     for (const auto& place : monoKnobs)
     {
@@ -179,10 +209,33 @@ void drawMono(juce::Graphics& g)
     g.drawRoundedRectangle(455, 140.5f, 50, 21, 3.0f, 0.6f);
 }
 
+// Two engraved channels spreading from the centre: the stereo section's emblem.
+void drawStereoEmblem(juce::Graphics& g, juce::Point<float> centre)
+{
+    const auto ink = palette::cream.withAlpha(0.75f);
+    g.setColour(ink);
+    for (const auto side : {-1.0f, 1.0f})
+    {
+        for (int i = 1; i <= 3; ++i)
+        {
+            juce::Path wave;
+            const auto r = 7.0f * (float)i;
+            wave.addCentredArc(centre.x + side * 8.0f, centre.y, r, r, 0, side * 0.55f, side * 2.6f,
+                               true);
+            g.strokePath(wave, juce::PathStrokeType(0.9f));
+        }
+        drawLegend(g, side < 0 ? "L" : "R",
+                   juce::Rectangle<float>(12, 10).withCentre(centre.translated(side * 36.0f, 0)),
+                   juce::Justification::centred, font(8.0f, Weight::bold), ink);
+    }
+    g.fillEllipse(juce::Rectangle<float>(4, 4).withCentre(centre));
+}
+
 void drawStereo(juce::Graphics& g)
 {
     drawEnamelPlate(g, stereoHeight, 3);
     drawSectionTitle(g, "STEREO", "ECHO SECTION", 26, 34);
+    drawStereoEmblem(g, {96.0f, 118.0f});
 
     for (const auto& place : stereoKnobs)
     {
@@ -216,9 +269,8 @@ void drawMaster(juce::Graphics& g)
          {std::pair<float, const char*>{243.0f, "EQ  1"}, {504.0f, "EQ  2"}})
     {
         g.setColour(ink.withAlpha(0.6f));
-        g.drawLine(x + 4, 9.0f, x + 210.0f, 9.0f, 0.7f);
-        g.setColour(palette::aluminium);
-        g.fillRect(x + 82.0f, 3.0f, 50.0f, 12.0f);
+        g.drawLine(x + 4, 9.0f, x + 80.0f, 9.0f, 0.7f);
+        g.drawLine(x + 134.0f, 9.0f, x + 210.0f, 9.0f, 0.7f);
         drawLegend(g, title, {x + 82.0f, 3.0f, 50.0f, 12.0f}, juce::Justification::centred,
                    font(8.0f, Weight::bold, 0.15f), ink);
     }

@@ -47,7 +47,7 @@ void drawNut(juce::Graphics& g, bool over)
 }
 
 // The lever seen from the front: its tip lies reach pixels above (negative: below) the pivot.
-void drawLever(juce::Graphics& g, float reach, bool over)
+void drawLever(juce::Graphics& g, float reach, bool over, juce::Colour tipColour)
 {
     const auto tip = centre.translated(0.0f, -reach);
     const auto direction = reach >= 0 ? -1.0f : 1.0f;
@@ -74,7 +74,10 @@ void drawLever(juce::Graphics& g, float reach, bool over)
     g.setGradientFill(metal);
     g.fillPath(shaft);
 
-    juce::ColourGradient ballMetal(bright, tip.x - 1.5f, tip.y - 2.0f, juce::Colour(0xff55585a),
+    const auto bakelite = !tipColour.isTransparent();
+    juce::ColourGradient ballMetal(bakelite ? tipColour.brighter(over ? 0.9f : 0.6f) : bright,
+                                   tip.x - 1.5f, tip.y - 2.0f,
+                                   bakelite ? tipColour.darker(0.5f) : juce::Colour(0xff55585a),
                                    tip.x + 2.5f, tip.y + 3.0f, true);
     g.setGradientFill(ballMetal);
     g.fillPath(ball);
@@ -82,10 +85,10 @@ void drawLever(juce::Graphics& g, float reach, bool over)
     g.strokePath(ball, juce::PathStrokeType(0.4f));
 }
 
-Picture togglePicture(const juce::String& key, bool up, Look look)
+Picture togglePicture(const juce::String& key, bool up, Look look, juce::Colour tipColour)
 {
     return {key, switchSize, switchSize, false,
-            [up, look](juce::Graphics& g)
+            [up, look, tipColour](juce::Graphics& g)
             {
                 const auto over = look == Look::over;
                 const auto reach = look == Look::pressed ? 5.0f : 9.5f;
@@ -94,7 +97,7 @@ Picture togglePicture(const juce::String& key, bool up, Look look)
                     g.beginTransparencyLayer(0.4f);
 
                 drawNut(g, over);
-                drawLever(g, up ? reach : -reach, over);
+                drawLever(g, up ? reach : -reach, over, tipColour);
 
                 if (look == Look::disabled)
                     g.endTransparencyLayer();
@@ -102,17 +105,18 @@ Picture togglePicture(const juce::String& key, bool up, Look look)
 }
 } // namespace
 
-ArchiveContent makeToggleSwitch()
+ArchiveContent makeToggleSwitch(juce::Colour tipColour)
 {
     ArchiveContent content;
 
     for (const auto up : {true, false})
     {
         const juce::String name = up ? "up" : "down";
-        content.pictures.push_back(togglePicture(name, up, Look::normal));
-        content.pictures.push_back(togglePicture(name + "_over", up, Look::over));
-        content.pictures.push_back(togglePicture(name + "_pressed", up, Look::pressed));
-        content.pictures.push_back(togglePicture(name + "_disabled", up, Look::disabled));
+        content.pictures.push_back(togglePicture(name, up, Look::normal, tipColour));
+        content.pictures.push_back(togglePicture(name + "_over", up, Look::over, tipColour));
+        content.pictures.push_back(togglePicture(name + "_pressed", up, Look::pressed, tipColour));
+        content.pictures.push_back(
+            togglePicture(name + "_disabled", up, Look::disabled, tipColour));
     }
 
     return content;
