@@ -44,8 +44,9 @@ TEST_F(FileDescriptorTest, ResolvesBelowTheAssetsFolder)
 TEST_F(FileDescriptorTest, AcceptsOnlyTheListedSizeAndDigest)
 {
     install("bg/a.box", "background");
+    const auto digest = md5;
     const auto upper = juce::String(md5).toUpperCase().toStdString();
-    const kp::box::FileDescriptor intact{"bg/a.box", size, md5.c_str()};
+    const kp::box::FileDescriptor intact{"bg/a.box", size, digest.c_str()};
     const kp::box::FileDescriptor upperCase{"bg/a.box", size, upper.c_str()};
     EXPECT_TRUE(kp::box::verifyFile(intact));
     EXPECT_TRUE(kp::box::verifyFile(upperCase));

@@ -40,8 +40,11 @@ juce::File SpriteArchiveFixture::write(const juce::String& fileName)
 {
     juce::ZipFile::Builder builder;
 
+    // ZIP times start in 1980.
+    const juce::Time entryTime(2024, 0, 1, 12, 0, 0, 0, true);
+
     for (const auto& [name, data] : entries)
-        builder.addEntry(new juce::MemoryInputStream(data, true), 0, name, juce::Time());
+        builder.addEntry(new juce::MemoryInputStream(data, true), 0, name, entryTime);
 
     const auto file = folder.getChildFile(fileName);
     file.deleteFile();
