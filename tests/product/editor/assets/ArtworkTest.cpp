@@ -122,6 +122,33 @@ TEST(Artwork, EveryArchiveHoldsWhatTheEditorDrawsFromIt)
     }
 }
 
+// Mean absolute difference of two pictures of one size, over every channel.
+double differenceOf(const juce::Image& a, const juce::Image& b)
+{
+    double sum = 0.0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
+            sum += std::abs(p.getRed() - q.getRed()) + std::abs(p.getGreen() - q.getGreen()) +
+                   std::abs(p.getBlue() - q.getBlue());
+        }
+    return sum / (a.getWidth() * a.getHeight());
+}
+
+TEST(Artwork, TheWheelsLoopWithoutAJump)
+{
+    kp::box::Box box(installedFile(Archive::wheels));
+    const auto n = box.getNumFrames();
+    ASSERT_GE(n, 3);
+
+    const auto step = differenceOf(box.getFrame(0).image, box.getFrame(1).image);
+    const auto wrap = differenceOf(box.getFrame(n - 1).image, box.getFrame(0).image);
+    EXPECT_GT(step, 0.0);
+    EXPECT_LT(wrap, step * 1.5);
+    EXPECT_GT(wrap, step * 0.5);
+}
+
 //==============================================================================
 // The contact sheet: every archive's first, middle and last frame (or its named pictures), at
 // the density of an ordinary display, on a dark ground.
