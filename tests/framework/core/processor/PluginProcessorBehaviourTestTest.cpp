@@ -1,5 +1,7 @@
 #include "framework/core/processor/PluginProcessorBehaviourTest.h"
 
+#include "support/PlainAudioProcessor.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -7,9 +9,8 @@ namespace
 using kp::PluginProcessorBehaviourTest;
 
 /** A processor whose automatable parameters have the given defaults (and start at them). */
-class ParametersOnly : public juce::AudioProcessor
+struct ParametersOnly : zeltest::PlainAudioProcessor
 {
-public:
     explicit ParametersOnly(const std::vector<float>& defaults)
     {
         for (size_t i = 0; i < defaults.size(); ++i)
@@ -17,23 +18,6 @@ public:
                                                        "P" + juce::String(i), 0.0f, 1.0f,
                                                        defaults[i]));
     }
-
-    const juce::String getName() const override { return {}; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 };
 
 /** 40 defaults of which numShared are 0.5 and the others all different. */

@@ -1,6 +1,7 @@
 #include "framework/core/standalone/SavedProcessorState.h"
 
 #include "framework/core/processor/FailedAudioProcessor.h"
+#include "support/PlainAudioProcessor.h"
 #include "support/TemporaryFolder.h"
 #include "tests/framework/core/processor/PluginCoreTestDoubles.h"
 
@@ -15,23 +16,8 @@ using kp::SavedProcessorState;
 const kp::ParameterAddress timeAddress("time");
 
 /** A processor with an empty state, whose state load runs out of memory. */
-struct StarvedProcessor : juce::AudioProcessor
+struct StarvedProcessor : zeltest::PlainAudioProcessor
 {
-    const juce::String getName() const override { return {}; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
     void setStateInformation(const void*, int) override { throw std::bad_alloc(); }
 };
 

@@ -1,6 +1,7 @@
 #include "framework/core/threads/AsapUpdater.h"
 
 #include "support/MessageLoop.h"
+#include "support/PlainAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -22,26 +23,9 @@ struct CountingUpdater : kp::AsapUpdater
 };
 
 /** An audio processor that only answers isNonRealtime(). */
-struct OfflineProcessor : juce::AudioProcessor
+struct OfflineProcessor : zeltest::PlainAudioProcessor
 {
     OfflineProcessor() { setNonRealtime(true); }
-
-    const juce::String getName() const override { return "offline"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 };
 
 std::thread::id updateAsapOnWorker(kp::AsapUpdater& updater)
