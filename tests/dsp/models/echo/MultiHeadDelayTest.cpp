@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
 #include <string>
 
@@ -514,5 +515,102 @@ TEST(EchoRealtime, ProcessAllocatesNothingAfterPrepare)
     }
 
     EXPECT_EQ(counter.getCount(), 0);
+}
+} // namespace
+
+//==============================================================================
+namespace
+{
+TEST(EchoLevels, OutLevelScalesTheDryInputExactly)
+{
+    for (const float outLevelDb : {-15.0f, -6.0f, 0.0f, 15.0f})
+    {
+        SCOPED_TRACE(outLevelDb);
+        EchoRig rig(2, 2, 44100.0f);
+        rig.set(Param::mix, 0.0f);
+        rig.set(Param::outLevel, outLevelDb);
+
+        const auto input = noise(2, samplesFor(1.0, rig.sampleRate), 0.5f);
+        const auto out = rig.render(input);
+        const auto settled = static_cast<size_t>(samplesFor(0.5, rig.sampleRate)); // the glides
+        const auto gain = std::pow(10.0f, outLevelDb / 20.0f);
+
+        for (size_t c = 0; c < 2; ++c)
+        {
+            float largestError = 0.0f;
+            for (size_t i = settled; i < input[c].size(); ++i)
+                largestError = std::max(largestError, std::abs(out[c][i] - gain * input[c][i]));
+            EXPECT_LT(largestError, 1.0e-5f * gain) << "output " << c;
+        }
+    }
+}
+
+/** Left and right peaks around each of the first two repeats of a left impulse, with the top
+    selector on "REP" and the bottom section hidden. */
+std::array<float, 4> firstTwoRepeats(int stereoMode)
+{
+    EchoRig rig(2, 2, 44100.0f);
+    rig.setForTiming();
+    rig.setHeads(false, false);
+    rig.set(Param::play1Top + 3, 1.0f); // the whole time only
+    rig.set(Param::rec1Top + 3, 1.0f);
+    rig.set(Param::selectorTop, 1.0f);
+    rig.set(Param::feedbackTop, 5.0f);
+    rig.set(Param::stereoMode, (float)stereoMode);
+    const int impulseAt = samplesFor(0.1, rig.sampleRate);
+    auto input = impulse(2, samplesFor(1.0, rig.sampleRate), impulseAt, 0.05f);
+    std::fill(input[1].begin(), input[1].end(), 0.0f);
+    const auto out = rig.render(input);
+
+    std::array<float, 4> peaks{};
+    const auto window = static_cast<size_t>(samplesFor(searchWindowSeconds, rig.sampleRate));
+    for (int repeat = 1; repeat <= 2; ++repeat)
+    {
+        const auto at = static_cast<size_t>(impulseAt + samplesFor(repeat * 0.301, rig.sampleRate));
+        for (size_t c = 0; c < 2; ++c)
+            peaks[(size_t)(repeat - 1) * 2 + c] = peak(out[c], at - window, at + window);
+    }
+    return peaks; // left 1, right 1, left 2, right 2
+}
+
+TEST(EchoStereo, VerbFeedsBothSectionsWithPointFiftyFiveOfTheSum)
+{
+    const auto mono = firstTwoRepeats(MultiHeadDelay::mono);
+    const auto verb = firstTwoRepeats(MultiHeadDelay::verb);
+
+    // The first repeat plays what the left input recorded; the right section recorded nothing.
+    EXPECT_NEAR(verb[0], mono[0], 1.0e-6f);
+    EXPECT_LT(verb[1], 1.0e-3f * verb[0]);
+    EXPECT_LT(mono[3], 1.0e-3f * mono[2]);
+
+    // Both sections then record 0.55 x (left + right) of the feedback, the right side being
+    // silent: the same second repeat on both sides, at 0.55 of the one "MONO" gives.
+    EXPECT_NEAR(verb[2] / mono[2], 0.55f, 0.03f);
+    EXPECT_NEAR(verb[3] / verb[2], 1.0f, 0.02f);
+}
+
+TEST(EchoStereo, TheSectionTakingOverTheRightChannelStartsClean)
+{
+    for (const bool shownFirst : {true, false})
+    {
+        SCOPED_TRACE(shownFirst ? "shown, hidden and shown again" : "hidden, shown, hidden");
+        const auto render = [shownFirst](bool toggle)
+        {
+            EchoRig rig(2, 2, 44100.0f);
+            rig.setForTiming();
+            rig.set(Param::stereoHideShow, shownFirst ? 1.0f : 0.0f);
+            rig.render(impulse(2, samplesFor(0.1, rig.sampleRate), 1000, 0.1f));
+            if (toggle)
+            {
+                rig.set(Param::stereoHideShow, shownFirst ? 0.0f : 1.0f);
+                rig.render(silence(2, hostBlockSize));
+                rig.set(Param::stereoHideShow, shownFirst ? 1.0f : 0.0f);
+            }
+            return rig.render(silence(2, samplesFor(1.5, rig.sampleRate)));
+        };
+
+        EXPECT_GT(peak(render(false)[1]), 0.01f) << "the right section's echo without a change";
+        EXPECT_LT(peak(render(true)[1]), 1.0e-6f) << "the section that took over was reset";
+    }
 }
 } // namespace
