@@ -92,6 +92,16 @@ float peak(const std::vector<float>& x, size_t begin, size_t end)
     return begin < std::min(end, x.size()) ? std::abs(x[peakIndex(x, begin, end)]) : 0.0f;
 }
 
+/** The steps from one sample to the next. An echo of the impulse is a click and the default
+    hum a low tone: in the steps the hum lies far below the echoes. */
+std::vector<float> stepsOf(const std::vector<float>& x)
+{
+    std::vector<float> steps(x.size(), 0.0f);
+    for (size_t i = 1; i < x.size(); ++i)
+        steps[i] = x[i] - x[i - 1];
+    return steps;
+}
+
 /** Checks both channels: the dry impulse at half its level, each present echo on time and
     well above the noise before it, and nothing where no echo may be. */
 void expectArrivals(const JackProbeClient::Recording& recording,
@@ -112,8 +122,9 @@ void expectArrivals(const JackProbeClient::Recording& recording,
         const auto dry = peakIndex(y, begin, begin + 4 * (size_t)recording.bufferSize);
         ASSERT_NEAR(std::abs(y[dry]), dryGain * impulseAmplitude, 0.1 * dryGain * impulseAmplitude)
             << "the dry impulse did not come through";
+        const auto steps = stepsOf(y);
 
-        const auto floor = peak(y, dry + samplesFor(quietMarginSeconds, rate),
+        const auto floor = peak(steps, dry + samplesFor(quietMarginSeconds, rate),
                                 dry + samplesFor(firstEcho - quietMarginSeconds, rate));
         float weakestEcho = 1.0e9f;
 
@@ -123,12 +134,12 @@ void expectArrivals(const JackProbeClient::Recording& recording,
                 continue;
 
             const auto expected = dry + samplesFor(arrival.seconds, rate) + cubicReaderDelaySamples;
-            const auto found = peakIndex(y, expected - window, expected + window);
+            const auto found = peakIndex(steps, expected - window, expected + window);
             const auto tolerance = (double)samplesFor(
                 arrivalToleranceSeconds + arrivalToleranceFraction * arrival.seconds, rate);
             EXPECT_NEAR((double)found, (double)expected, tolerance)
                 << "echo at " << arrival.seconds << " s";
-            weakestEcho = std::min(weakestEcho, std::abs(y[found]));
+            weakestEcho = std::min(weakestEcho, std::abs(steps[found]));
         }
 
         EXPECT_GT(weakestEcho, minimumEchoToFloorRatio * floor) << "noise floor " << floor;
@@ -139,7 +150,7 @@ void expectArrivals(const JackProbeClient::Recording& recording,
                 continue;
 
             const auto expected = dry + samplesFor(arrival.seconds, rate) + cubicReaderDelaySamples;
-            EXPECT_LT(peak(y, expected - window, expected + window),
+            EXPECT_LT(peak(steps, expected - window, expected + window),
                       maximumAbsentToEchoRatio * weakestEcho)
                 << "an echo at " << arrival.seconds << " s";
         }
