@@ -15,8 +15,9 @@
     The immediate transforms run on single-precision FFTW plans made by init().
 
     Threading: init() and the destructor plan, allocate and free (message thread; planning is
-    serialised process-wide). forward(), inverse() and the stages are real-time safe; forward()
-    and inverse() share a work buffer, so one object serves one thread at a time.
+    serialised process-wide). forward(), inverse() and the stages, only after a successful
+    init(), are real-time safe; forward() and inverse() share a work buffer, so one object
+    serves one thread at a time.
 */
 class RealFft
 {
