@@ -56,7 +56,8 @@ void fitLine(const Line& line, SetValues& set)
     for (int iu = 0; iu < shape.axes[0].count; ++iu)
     {
         coordinates[0] = shape.axes[0].at(iu);
-        const auto factors = CorrectionFit::fit(line.kind, coordinates, previous);
+        const auto factors =
+            CorrectionFit::fit(line.kind, coordinates, iu == 0 ? nullptr : &previous);
         const auto cell = static_cast<size_t>(iu * innerCells + line.innerIndex);
         set.grids[0][cell] = factors.g0;
         set.grids[1][cell] = factors.g1;

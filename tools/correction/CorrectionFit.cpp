@@ -16,8 +16,12 @@ constexpr double pi = 3.141592653589793;
 constexpr double fs = CorrectionFit::sampleRate;
 constexpr double highestFrequency = 0.49 * fs;
 constexpr double floorBelowPeakDb = 50.0;
-constexpr double regularisation = 0.03; // pulls factors the response barely sees towards 1
-constexpr double maxLogFactor = 4.0;
+// Pulls factors the response barely sees (a pole near a zero, say) towards the uncorrected
+// prototype's own values, which vary smoothly, so the tables stay smooth where the fit alone
+// would wander.
+constexpr double regularisation = 1.5;
+constexpr double maxLogFactor = 6.0;
+constexpr double maxZeroTerm = 1.0e4;
 constexpr int maxIterations = 60;
 constexpr double centreWeight = 5.0; // the centre frequency's level matters most
 
@@ -128,6 +132,15 @@ public:
         normaliseDenominator(filter);
         measureAnalogPrototype(measure, filter, fs);
 
+        // The zero term that rebuilds the prototype's own s coefficient: where the transform
+        // warps little, the fit ends close to it. It may lie far from 1 (or at 0), so the fit
+        // varies it linearly rather than by its logarithm.
+        const auto zeroTerm = filter.analogNumerator[1] / measure.gain /
+                              (std::sqrt(measure.nyquistMagnitude) * measure.centre);
+        naturalG1 = kind == CorrectionKind::highPass  ? 1.0
+                    : kind == CorrectionKind::general ? zeroTerm / measure.zeroParam2
+                                                      : zeroTerm;
+
         frequencies = fitFrequencies(prototype);
 
         for (auto f : frequencies)
@@ -142,12 +155,31 @@ public:
             t = std::max(t, floorDb);
     }
 
-    int numFactors() const { return kind == CorrectionKind::highPass ? 2 : 3; }
+    int numFactors() const { return isHighPass() ? 2 : 3; }
 
-    static CorrectionFactors toFactors(const double* logs)
+    bool isHighPass() const { return kind == CorrectionKind::highPass; }
+
+    // The fitted parameters: log G0, G1 (its logarithm for high-pass, where it scales the
+    // damping), log G2. The magnitude depends on the zero term's square only.
+    CorrectionFactors toFactors(const double* x) const
     {
-        return {std::exp(logs[0]), std::exp(logs[1]), std::exp(logs[2])};
+        return {std::exp(x[0]), isHighPass() ? std::exp(x[1]) : std::abs(x[1]), std::exp(x[2])};
     }
+
+    void toParameters(const CorrectionFactors& f, double* x) const
+    {
+        x[0] = std::log(f.g0);
+        x[1] = isHighPass() ? std::log(f.g1) : f.g1;
+        x[2] = isHighPass() ? 0.0 : std::log(f.g2);
+    }
+
+    double clampParameter(int index, double value) const
+    {
+        const auto limit = index == 1 && !isHighPass() ? maxZeroTerm : maxLogFactor;
+        return std::clamp(value, -limit, limit);
+    }
+
+    CorrectionFactors naturalFactors() const { return {1.0, naturalG1, 1.0}; }
 
     // Differences in dB, then the regularisation terms.
     void residuals(const double* logs, std::vector<double>& out) const
@@ -164,15 +196,22 @@ public:
                           (std::isfinite(d) ? std::max(d, floorDb) - targets[i] : 1.0e3));
         }
 
-        for (int i = 0; i < numFactors(); ++i)
-            out.push_back(regularisation * logs[i]);
+        out.push_back(regularisation * (logs[0] - anchor[0]));
+        out.push_back(regularisation * (logs[1] - anchor[1]) /
+                      (isHighPass() ? 1.0 : std::max(1.0, std::abs(anchor[1]))));
+
+        if (!isHighPass())
+            out.push_back(regularisation * (logs[2] - anchor[2]));
     }
+
+    double anchor[3] = {}; // the parameters the regularisation pulls towards
 
     CorrectionKind kind;
     Prototype prototype;
     AnalogMeasure measure;
     std::vector<double> frequencies, targets, weights;
     double floorDb = 0.0;
+    double naturalG1 = 1.0;
 };
 
 double sumOfSquares(const std::vector<double>& r)
@@ -226,19 +265,18 @@ bool solve(double m[3][3], double rhs[3], int n)
 } // namespace
 
 CorrectionFactors CorrectionFit::fit(CorrectionKind kind, const double* coordinates,
-                                     const CorrectionFactors& start)
+                                     const CorrectionFactors* start)
 {
-    const Problem problem(kind, coordinates);
+    Problem problem(kind, coordinates);
     const int n = problem.numFactors();
-    double logs[3] = {std::log(start.g0), std::log(start.g1), std::log(start.g2)};
-
-    if (n == 2)
-        logs[2] = 0.0;
+    double logs[3];
+    problem.toParameters(problem.naturalFactors(), problem.anchor);
+    problem.toParameters(start != nullptr ? *start : problem.naturalFactors(), logs);
 
     std::vector<double> r, trial, shifted;
     problem.residuals(logs, r);
     auto cost = sumOfSquares(r);
-    double mu = 1.0e-3;
+    double mu = 1.0;
 
     for (int iteration = 0; iteration < maxIterations; ++iteration)
     {
@@ -294,7 +332,7 @@ CorrectionFactors CorrectionFit::fit(CorrectionKind kind, const double* coordina
             double candidate[3] = {logs[0], logs[1], logs[2]};
 
             for (int p = 0; p < n; ++p)
-                candidate[p] = std::clamp(logs[p] + step[p], -maxLogFactor, maxLogFactor);
+                candidate[p] = problem.clampParameter(p, logs[p] + step[p]);
 
             problem.residuals(candidate, trial);
             const auto trialCost = sumOfSquares(trial);
@@ -309,7 +347,7 @@ CorrectionFactors CorrectionFit::fit(CorrectionKind kind, const double* coordina
                 improved = true;
 
                 if (gain < 1.0e-12 * (1.0 + cost))
-                    return Problem::toFactors(logs);
+                    return problem.toFactors(logs);
             }
             else
             {
@@ -321,14 +359,15 @@ CorrectionFactors CorrectionFit::fit(CorrectionKind kind, const double* coordina
             break;
     }
 
-    return Problem::toFactors(logs);
+    return problem.toFactors(logs);
 }
 
 double CorrectionFit::worstErrorDb(CorrectionKind kind, const double* coordinates,
                                    const CorrectionFactors& factors)
 {
     const Problem problem(kind, coordinates);
-    const double logs[3] = {std::log(factors.g0), std::log(factors.g1), std::log(factors.g2)};
+    double logs[3];
+    problem.toParameters(factors, logs);
     std::vector<double> r;
     problem.residuals(logs, r);
     double worst = 0.0;

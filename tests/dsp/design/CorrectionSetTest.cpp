@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <complex>
+#include <random>
 
 namespace
 {
@@ -122,6 +123,56 @@ TEST(CorrectionSet, DesignsAcrossTheUsualRangeStayCloseToTheirPrototypes)
                     ASSERT_TRUE(isStable(fixed));
                     EXPECT_NEAR(db(fixed, f), p.magnitudeDb(f), 0.6);
                 }
+}
+
+TEST(CorrectionSet, EveryKindStaysStableAndFollowsItsPrototypeAtLeastAsWellAsThePlainTransform)
+{
+    // Seeded random prototypes of each numerator pattern over the usual range (fs / 1000 to
+    // 0.36 fs, Q 0.3 to 5, levels and zeros within 20 dB). The difference is linear, relative to
+    // the prototype's peak, so that the steep sides of a notch do not dominate it.
+    std::mt19937 random(23);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const auto worstDifference = [](const BiquadSection& s, const Prototype& p, float rate)
+    {
+        double worst = 0.0, peakGain = 0.0;
+
+        for (double f = 20.0; f < 0.45 * rate; f *= 1.02)
+        {
+            const auto analog = std::pow(10.0, p.magnitudeDb(f) / 20.0);
+            peakGain = std::max(peakGain, analog);
+            worst = std::max(worst, std::abs(double(s.magnitudeAt(float(f))) - analog));
+        }
+
+        return worst / peakGain;
+    };
+
+    for (int kind = 0; kind < 6; ++kind)
+    {
+        for (int trial = 0; trial < 1500; ++trial)
+        {
+            const float rate = trial % 2 == 0 ? 44100.0f : 96000.0f;
+            const auto f0 = rate / 1000.0 * std::pow(360.0, unit(random));
+            const auto q = 0.3 * std::pow(5.0 / 0.3, unit(random));
+            const auto gainDb = -20.0 + 40.0 * unit(random);
+            const auto ratio = std::pow(10.0, gainDb / 20.0);
+            const auto w = twoPi * f0;
+            const Prototype shapes[] = {
+                peak(gainDb, f0, q),                    // general
+                {ratio, 0, w * w, 1, w / q, w * w},     // notch (a shelf-like pair of zeros)
+                lowPass(f0, q),                         // low-pass
+                {1, 0, 0, 1, w / q, w * w},             // high-pass
+                {0, w / ratio, w * w, 1, w / q, w * w}, // low-zero
+                {1, w * ratio, 0, 1, w / q, w * w},     // high-zero
+            };
+            const auto& p = shapes[kind];
+            const auto fixed = corrected(p, rate);
+            SCOPED_TRACE(testing::Message() << "shape " << kind << " at " << rate << " Hz: f0 "
+                                            << f0 << " Hz, Q " << q << ", " << gainDb << " dB");
+            ASSERT_TRUE(isStable(fixed));
+            ASSERT_LT(worstDifference(fixed, p, rate),
+                      worstDifference(plain(p, rate), p, rate) + 0.1);
+        }
+    }
 }
 
 TEST(CorrectionSet, LookupsNearTheBottomOfTheRangeBarelyCorrect)
