@@ -112,20 +112,14 @@ juce::File ScriptedUiServices::browseForFileToOpen(const juce::String& title,
                                                    const juce::File& initialFileOrFolder,
                                                    const juce::String& patterns)
 {
-    auto& request = record(Request::Kind::openChooser, title, {});
-    request.file = initialFileOrFolder;
-    request.text = patterns;
-    return nextChooserAnswer();
+    return recordChooser(Request::Kind::openChooser, title, initialFileOrFolder, patterns);
 }
 
 juce::File ScriptedUiServices::browseForFileToSave(const juce::String& title,
                                                    const juce::File& initialFileOrFolder,
                                                    const juce::String& patterns)
 {
-    auto& request = record(Request::Kind::saveChooser, title, {});
-    request.file = initialFileOrFolder;
-    request.text = patterns;
-    return nextChooserAnswer();
+    return recordChooser(Request::Kind::saveChooser, title, initialFileOrFolder, patterns);
 }
 
 int ScriptedUiServices::showMenu(const juce::PopupMenu& menu, const juce::PopupMenu::Options&)
@@ -175,8 +169,13 @@ ScriptedUiServices::Request& ScriptedUiServices::record(Request::Kind kind,
     return requests.back();
 }
 
-juce::File ScriptedUiServices::nextChooserAnswer()
+juce::File ScriptedUiServices::recordChooser(Request::Kind kind, const juce::String& title,
+                                             const juce::File& initialFileOrFolder,
+                                             const juce::String& patterns)
 {
+    auto& request = record(kind, title, {});
+    request.file = initialFileOrFolder;
+    request.text = patterns;
     return takeFront(chooserAnswers).value_or(juce::File());
 }
 

@@ -104,7 +104,8 @@ public:
 
 private:
     Request& record(Request::Kind kind, const juce::String& title, const juce::String& message);
-    juce::File nextChooserAnswer();
+    juce::File recordChooser(Request::Kind kind, const juce::String& title,
+                             const juce::File& initialFileOrFolder, const juce::String& patterns);
     juce::Result recordOpener(Request::Kind kind, const juce::String& target,
                               const juce::File& file);
 
