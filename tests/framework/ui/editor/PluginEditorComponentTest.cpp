@@ -1,8 +1,10 @@
 #include "framework/core/processor/PluginCore.h"
+#include "framework/ui/editor/PluginDialog.h"
 #include "framework/ui/editor/PluginEditorComponent.h"
 #include "product/engine/Resources.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryInstallation.h"
+#include "support/WindowAtoms.h"
 
 #include <gtest/gtest.h>
 
@@ -108,5 +110,27 @@ TEST_F(PluginEditorComponentTest, OpeningAndClosingEndEveryModalComponentWithRes
     EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
     EXPECT_TRUE(messageLoop.runUntil([&] { return thirdResult == 0; }));
     EXPECT_TRUE(core->contentDeleted);
+}
+} // namespace
+
+namespace
+{
+TEST_F(PluginEditorComponentTest, ADialogOverTheEditorClosesWithResultZeroWhenTheEditorGoes)
+{
+    zeltest::prepareWindowAtoms();
+    auto editor = std::make_unique<kp::PluginEditorComponent>(*core);
+    int result = -1;
+    kp::PluginDialog::showModalDialog("Dialog", juce::DocumentWindow::closeButton,
+                                      new juce::Component(), 5, editor->getContent(),
+                                      new ModalResult(result));
+    ASSERT_NE(dynamic_cast<kp::PluginDialog*>(juce::Component::getCurrentlyModalComponent()),
+              nullptr);
+
+    editor.reset();
+
+    EXPECT_TRUE(messageLoop.runUntil([&] { return result == 0; }));
+    EXPECT_TRUE(
+        messageLoop.runUntil([] { return juce::TopLevelWindow::getNumTopLevelWindows() == 0; }))
+        << "the dialog deleted itself";
 }
 } // namespace
