@@ -33,10 +33,18 @@ protected:
         log.take();
     }
 
+    /** Presses at from and drags to to, holding the keys (the ones the linker reads). */
     void drag(juce::Slider& slider, double from, double to, juce::ModifierKeys keys = linkKeys)
     {
         juce::ModifierKeys::currentModifiers = keys;
         mouse->press(slider, pointAt(slider, from), keys);
+        dragOn(slider, to, keys);
+    }
+
+    /** Drags on with the button held, holding the keys. */
+    void dragOn(juce::Slider& slider, double to, juce::ModifierKeys keys = linkKeys)
+    {
+        juce::ModifierKeys::currentModifiers = keys;
         mouse->dragTo(slider, pointAt(slider, to));
     }
 
@@ -77,7 +85,7 @@ TEST_F(CaredSlidersLinkerTest, FollowersMoveByTheModeFromWhereTheyStarted)
         link(linker);
 
         drag(sliders[0], 0.5, 0.6);
-        mouse->dragTo(sliders[0], pointAt(sliders[0], 0.7));
+        dragOn(sliders[0], 0.7);
 
         EXPECT_NEAR(value("mix"), 0.7f, 0.005f);
         EXPECT_NEAR(value("width"), c.width, 0.005f);
@@ -94,13 +102,12 @@ TEST_F(CaredSlidersLinkerTest, ALinkedDragGivesEachFollowerOneGestureAndEndsThem
     link(linker);
 
     drag(sliders[0], 0.5, 0.6);
-    mouse->dragTo(sliders[0], pointAt(sliders[0], 0.65));
+    dragOn(sliders[0], 0.65);
     EXPECT_EQ(log.take(), "began width, began depth, began mix");
 
-    juce::ModifierKeys::currentModifiers = {};
-    mouse->dragTo(sliders[0], pointAt(sliders[0], 0.7));
+    dragOn(sliders[0], 0.7, {});
     const auto followerWidth = value("width");
-    mouse->dragTo(sliders[0], pointAt(sliders[0], 0.9));
+    dragOn(sliders[0], 0.9, {});
     mouse->release();
 
     EXPECT_EQ(log.take(), "ended width, ended depth, ended mix, undo");

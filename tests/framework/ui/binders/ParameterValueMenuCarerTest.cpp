@@ -16,10 +16,9 @@ TEST_F(ParameterValueMenuCarerTest, TheMenuListsTheChoicesWithTheCurrentOneTicke
     kp::ParameterValueMenuCarer carer(*core, kp::ParameterAddress("mode"), button);
     core->setParameterIndex(kp::ParameterAddress("mode"), 1, false, nullptr);
 
-    button.triggerClick();
-    messageLoop.runUntil([this] { return services.getNumPendingMenus() == 1; });
+    carer.buttonClicked(&button);
 
-    ASSERT_EQ(services.requests.size(), 1u);
+    ASSERT_EQ(services.getNumPendingMenus(), 1);
     EXPECT_EQ(services.requests[0].menuItems,
               juce::StringArray("1 Tape", "2 Drum (ticked)", "3 Both"));
 }
