@@ -35,7 +35,7 @@ void ListBoxModelProxy::paintListBoxItem(int row, juce::Graphics& g, int width, 
 
 void ListBoxModelProxy::listBoxItemClicked(int row, const juce::MouseEvent& e)
 {
-    if (!active || delegate == nullptr)
+    if (!isForwarding())
         return;
 
     delegate->listBoxItemClicked(this, row, e);
@@ -57,7 +57,7 @@ void ListBoxModelProxy::listBoxItemDoubleClicked(int row, const juce::MouseEvent
     stopTimer();
     lastClickedRow = row;
 
-    if (active && delegate != nullptr)
+    if (isForwarding())
         delegate->listBoxItemDoubleClicked(this, row, e);
 }
 
@@ -65,7 +65,7 @@ void ListBoxModelProxy::backgroundClicked(const juce::MouseEvent& e)
 {
     forgetLastClick();
 
-    if (active && delegate != nullptr)
+    if (isForwarding())
         delegate->backgroundClicked(this, e);
 }
 
@@ -73,7 +73,7 @@ void ListBoxModelProxy::selectedRowsChanged(int lastRowSelected)
 {
     forgetLastClick();
 
-    if (active && delegate != nullptr)
+    if (isForwarding())
         delegate->selectedRowsChanged(this, lastRowSelected);
 }
 
@@ -81,7 +81,7 @@ void ListBoxModelProxy::deleteKeyPressed(int lastRowSelected)
 {
     forgetLastClick();
 
-    if (active && delegate != nullptr)
+    if (isForwarding())
         delegate->deleteKeyPressed(this, lastRowSelected);
 }
 
@@ -89,7 +89,7 @@ void ListBoxModelProxy::returnKeyPressed(int lastRowSelected)
 {
     forgetLastClick();
 
-    if (active && delegate != nullptr)
+    if (isForwarding())
         delegate->returnKeyPressed(this, lastRowSelected);
 }
 
@@ -102,7 +102,7 @@ juce::var ListBoxModelProxy::getDragSourceDescription(const juce::SparseSet<int>
 {
     forgetLastClick();
 
-    if (active && delegate != nullptr)
+    if (isForwarding())
         return delegate->getDragSourceDescription(this, rowsToDescribe);
 
     return {};
@@ -110,7 +110,7 @@ juce::var ListBoxModelProxy::getDragSourceDescription(const juce::SparseSet<int>
 
 juce::String ListBoxModelProxy::getTooltipForRow(int row)
 {
-    if (active && delegate != nullptr)
+    if (isForwarding())
         return delegate->getTooltipForRow(this, row);
 
     return {};
@@ -120,7 +120,7 @@ void ListBoxModelProxy::timerCallback()
 {
     stopTimer();
 
-    if (active && delegate != nullptr && juce::isPositiveAndBelow(lastClickedRow, getNumRows()))
+    if (isForwarding() && juce::isPositiveAndBelow(lastClickedRow, getNumRows()))
         delegate->listBoxItemClickedAgain(this, lastClickedRow);
 }
 } // namespace kp

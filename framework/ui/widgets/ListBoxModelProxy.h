@@ -45,7 +45,7 @@ public:
     ListBoxModelProxy() = default;
     ~ListBoxModelProxy() override;
 
-    /** Not owned; the owner assigns it after construction. */
+    /** Not owned; the owner assigns it after construction. Null forwards nothing. */
     Delegate* delegate = nullptr;
 
     /** A change forgets the last clicked row and any pending second click. */
@@ -68,6 +68,7 @@ public:
 private:
     void timerCallback() override;
     void forgetLastClick();
+    bool isForwarding() const { return active && delegate != nullptr; }
 
     bool active = false;
     int lastClickedRow = -1;
