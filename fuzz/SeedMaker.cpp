@@ -1,6 +1,7 @@
 // Makes the fuzz targets' first inputs with the program's own code, at build time: states and
-// setup texts of the product's setup, exchange documents, Base64 texts, archives and their
-// entries, preset databases and settings files. Nothing it makes is committed.
+// setup texts of the product's setup, exchange documents, Base64 texts, the interface archive
+// and its entries, sprite archives, preset databases and settings files. Nothing it makes is
+// committed.
 //
 // Usage: SeedMaker <output folder> <interface archive> <factory preset database> <bank file>
 
@@ -178,6 +179,18 @@ void addArchives(Seeds& seeds, const juce::File& archive)
                  "x=\"2\" y=\"2\" width=\"12\" height=\"12\" fill=\"#ff8800\"/></svg>")}};
 
     seeds.add("ArchiveFuzzer", "entries.zip", zipOf(entries));
+
+    auto enciphered = picture(5, 5);
+    const auto key = kp::getArchiveKey();
+    kp::RC4Cipher(static_cast<const juce::uint8*>(key.getData()), key.getSize(), 0)
+        .process(static_cast<juce::uint8*>(enciphered.getData()), enciphered.getSize());
+    seeds.add("SpriteArchiveFuzzer", "sprites.box",
+              zipOf({{"0@1x.png", picture(4, 4)},
+                     {"1@2x.png", picture(8, 8)},
+                     {"2@1x.png.rc4", enciphered},
+                     {"_hit_test@1x.png", picture(4, 4)},
+                     {"on.png", picture(3, 3)},
+                     {"Seed.typeface", entries[2].second}}));
     seeds.add("ArchiveFuzzer", "interface.zip", deciphered(archive));
 
     // The kinds in ArchiveEntryFuzzer's order.

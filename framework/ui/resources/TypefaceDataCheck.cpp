@@ -147,14 +147,19 @@ juce::Result TypefaceDataCheck::checkFontFile(const void* data, size_t numBytes)
         return juce::Result::fail("The font library cannot start");
 
     FT_Face face = nullptr;
-    const auto opened = FT_New_Memory_Face(library, static_cast<const FT_Byte*>(data),
-                                           (FT_Long)numBytes, 0, &face) == 0;
+    auto result = juce::Result::ok();
 
-    if (opened)
+    if (FT_New_Memory_Face(library, static_cast<const FT_Byte*>(data), (FT_Long)numBytes, 0,
+                           &face) != 0)
+        result = juce::Result::fail("Not a font file");
+    else if (face->num_charmaps <= 0) // JUCE then selects the first of none
+        result = juce::Result::fail("The font file has no character map");
+
+    if (face != nullptr)
         FT_Done_Face(face);
 
     FT_Done_FreeType(library);
-    return opened ? juce::Result::ok() : juce::Result::fail("Not a font file");
+    return result;
 }
 
 juce::Result TypefaceDataCheck::checkSerialisedTypeface(const void* data, size_t numBytes)

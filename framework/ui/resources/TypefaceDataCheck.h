@@ -5,7 +5,8 @@
 namespace kp
 {
 /** Checks typeface bytes from outside before JUCE makes a typeface of them: JUCE dereferences
-    the face of a font file FreeType cannot open, and reads a serialised typeface for as many
+    the face of a font file FreeType cannot open and the first character map of one that has
+    none, and reads a serialised typeface for as many
     glyphs as it claims, however few bytes follow. Thread-safe (no state). */
 class TypefaceDataCheck
 {
@@ -15,7 +16,7 @@ public:
     /** Largest glyph coordinate accepted; glyphs are drawn at a height of 1. */
     static constexpr float maxCoordinate = 1000.0f;
 
-    /** Ok when FreeType opens the bytes as a font. */
+    /** Ok when FreeType opens the bytes as a font with at least one character map. */
     static juce::Result checkFontFile(const void* data, size_t numBytes);
 
     /** Ok when the bytes are juce::CustomTypeface's serialised form (GZIP-packed) with a UTF-8

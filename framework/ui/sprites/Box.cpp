@@ -1,7 +1,9 @@
 #include "framework/ui/sprites/Box.h"
 
+#include "framework/ui/resources/ArchiveDirectoryCheck.h"
 #include "framework/ui/resources/ArchiveKey.h"
 #include "framework/ui/resources/RC4Cipher.h"
+#include "framework/ui/resources/TypefaceDataCheck.h"
 
 #include <sched.h>
 
@@ -24,15 +26,33 @@ int pictureScale(const juce::String& name)
     return scale > 0 ? scale : 1;
 }
 
+// Nine digits at most, so that reading the number cannot overflow.
 bool isFrameNumber(const juce::String& key)
 {
-    return key.isNotEmpty() && key.containsOnly("0123456789");
+    return key.isNotEmpty() && key.length() <= 9 && key.containsOnly("0123456789");
+}
+
+/** Whether juce::ZipFile may read the file: its directory passes ArchiveDirectoryCheck. */
+bool hasCheckedDirectory(const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+
+    if (!file.loadFileAsData(bytes))
+        return false;
+
+    const auto checked = ArchiveDirectoryCheck::check(bytes.getData(), bytes.getSize());
+
+    if (checked.failed())
+        juce::Logger::writeToLog("Sprite archive " + file.getFullPathName() +
+                                 " refused: " + checked.getErrorMessage());
+
+    return checked.wasOk();
 }
 } // namespace
 
 Box::Box(const juce::File& archive) : file(archive), releaseTimer([this] { releaseUnusedFrames(); })
 {
-    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
+    if (file.getFullPathName().isEmpty() || !file.existsAsFile() || !hasCheckedDirectory(file))
         return;
 
     zip = std::make_unique<juce::ZipFile>(file);
@@ -95,7 +115,9 @@ juce::MemoryBlock Box::readEntry(int entryIndex) const
     if (stream == nullptr)
         return data;
 
-    stream->readIntoMemoryBlock(data);
+    if (stream->readIntoMemoryBlock(data, (ssize_t)ArchiveDirectoryCheck::maxEntryBytes + 1) >
+        (size_t)ArchiveDirectoryCheck::maxEntryBytes)
+        return {};
 
     if (const auto* entry = zip->getEntry(entryIndex);
         entry != nullptr && isEnciphered(entry->filename))
@@ -171,8 +193,13 @@ juce::Typeface::Ptr Box::getTypeface(const juce::String& name)
     {
         record.loaded = true;
         const auto data = readEntry(record.entryIndex);
-        juce::MemoryInputStream stream(data, false);
-        record.typeface = new juce::CustomTypeface(stream);
+
+        // A damaged typeface stays null rather than reaching JUCE's reader.
+        if (TypefaceDataCheck::checkSerialisedTypeface(data.getData(), data.getSize()).wasOk())
+        {
+            juce::MemoryInputStream stream(data, false);
+            record.typeface = new juce::CustomTypeface(stream);
+        }
     }
 
     return record.typeface;

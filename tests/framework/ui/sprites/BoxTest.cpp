@@ -1,6 +1,7 @@
 #include "framework/ui/sprites/Box.h"
 
 #include "SpriteArchiveFixture.h"
+#include "support/RegressionInputs.h"
 
 #include <gtest/gtest.h>
 
@@ -231,5 +232,37 @@ TEST(BoxConcurrency, PaintingWhilePreloadingDecodesEachFrameOnce)
     ASSERT_TRUE(waitFor([&] { return box.isFrameDecoded(0); }));
     for (int i = 0; i < box.getNumFrames(); ++i)
         EXPECT_EQ(box.getFrame(i).image, seen[(size_t)(box.getNumFrames() - 1 - i)]);
+}
+
+TEST(Box, HostileArchivesAndEntriesAreRefused)
+{
+    // A name of malformed UTF-8 was read past its end, a declared size of 3 GB allocated.
+    for (const auto* name :
+         {"archive-entry-name-invalid-utf8-overread.zip", "archive-declared-size-3GB-alloc.zip"})
+    {
+        kp::box::Box box(zeltest::getRegressionInput(name));
+        EXPECT_FALSE(box.hasPictures()) << name;
+    }
+
+    // A serialised typeface that claims endless glyphs kept JUCE's reader looping.
+    const auto hostile = zeltest::loadRegressionInput("archive-customtypeface-endless-glyphs.zip");
+    juce::MemoryInputStream zipStream(hostile, false);
+    juce::ZipFile zip(zipStream);
+    ASSERT_EQ(zip.getNumEntries(), 1);
+    const std::unique_ptr<juce::InputStream> entry(zip.createStreamForEntry(0));
+    juce::MemoryBlock endless;
+    entry->readIntoMemoryBlock(endless);
+
+    SpriteArchiveFixture archive;
+    archive.add("Endless.typeface", endless)
+        .add("Empty.typeface", {})
+        .addPicture("123456789012@1x.png", 4, 4)
+        .addPicture("7@1x.png", 4, 4);
+    kp::box::Box box(archive.write());
+
+    EXPECT_EQ(box.getTypeface("Endless"), nullptr);
+    EXPECT_EQ(box.getTypeface("Empty"), nullptr);
+    EXPECT_EQ(box.getNumFrames(), 1); // a key too long for a frame number is a named picture
+    EXPECT_FALSE(box.getImage("123456789012").image.isNull());
 }
 } // namespace
