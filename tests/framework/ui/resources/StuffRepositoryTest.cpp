@@ -403,15 +403,17 @@ juce::MemoryBlock withoutFirstByte(const juce::MemoryBlock& bytes)
                                : juce::MemoryBlock();
 }
 
-/** The font file with its character map table renamed: FreeType opens it with no map. */
+/** The font file with its character map and glyph name tables renamed: FreeType opens it
+    with no character map, not even one made from the names. */
 juce::MemoryBlock withoutCharacterMap(juce::MemoryBlock font)
 {
     auto* bytes = static_cast<char*>(font.getData());
     const auto numTables = (int)juce::ByteOrder::bigEndianShort(bytes + 4);
 
     for (int i = 0; i < numTables; ++i)
-        if (std::memcmp(bytes + 12 + 16 * i, "cmap", 4) == 0)
-            std::memcpy(bytes + 12 + 16 * i, "xmap", 4);
+        for (const auto* tag : {"cmap", "post"})
+            if (std::memcmp(bytes + 12 + 16 * i, tag, 4) == 0)
+                bytes[12 + 16 * i] = 'x';
 
     return font;
 }
@@ -472,7 +474,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedEntryCase{"fonts/Face.otf",
                          zeltest::loadRegressionInput("store_item-ttf-null-face.min"), "font"},
         RefusedEntryCase{"fonts/Empty.ttf", {}, "font"},
-        RefusedEntryCase{"fonts/NoCharacterMap.ttf", withoutCharacterMap(fontFile()), "character map"},
+        RefusedEntryCase{"fonts/NoCharacterMap.ttf", withoutCharacterMap(fontFile()),
+                         "character map"},
         RefusedEntryCase{"fonts/Thin.bin",
                          withoutFirstByte(zeltest::loadRegressionInput(
                              "store_item-customtypeface-rectangle-int-overflow.item")),
