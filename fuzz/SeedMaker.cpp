@@ -1,7 +1,7 @@
 // Makes the fuzz targets' first inputs with the program's own code, at build time: states and
 // setup texts of the product's setup, exchange documents, Base64 texts, the interface archive
-// and its entries, sprite archives, preset databases and settings files. Nothing it makes is
-// committed.
+// and its entries, sprite archives, preset databases, settings files and web-service replies.
+// Nothing it makes is committed.
 //
 // Usage: SeedMaker <output folder> <interface archive> <factory preset database> <bank file>
 
@@ -204,6 +204,25 @@ void addArchives(Seeds& seeds, const juce::File& archive)
     seeds.addEntry(9, "icon.svg", entries[6].second);
 }
 
+void addWebReplies(Seeds& seeds)
+{
+    auto* offer = new juce::DynamicObject();
+    offer->setProperty("new", true);
+    offer->setProperty("version", "1.0.9");
+    offer->setProperty("url", "https://calvenor.example/download");
+    offer->setProperty("changelogUrl", "https://service.calvenor.example/changes.txt");
+
+    auto* reply = new juce::DynamicObject();
+    reply->setProperty("success", true);
+    reply->setProperty("returnValue", juce::var(offer));
+    seeds.add("WebReplyFuzzer", "new-version.json", juce::JSON::toString(juce::var(reply)));
+
+    auto* refusal = new juce::DynamicObject();
+    refusal->setProperty("success", false);
+    refusal->setProperty("errorMessage", "Unknown product");
+    seeds.add("WebReplyFuzzer", "refusal.json", juce::JSON::toString(juce::var(refusal), true));
+}
+
 void addDatabases(Seeds& seeds, const juce::File& factoryDatabase, const juce::File& scratch)
 {
     juce::MemoryBlock factory;
@@ -276,6 +295,7 @@ int main(int argc, char* argv[])
     addExchange(seeds, juce::File(argv[4]));
     addArchives(seeds, juce::File(argv[2]));
     addDatabases(seeds, juce::File(argv[3]), scratch);
+    addWebReplies(seeds);
 
     juce::MemoryBlock state;
     output.getChildFile("StateFuzzer").getChildFile("default.state").loadFileAsData(state);
