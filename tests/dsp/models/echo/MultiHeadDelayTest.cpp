@@ -1,6 +1,7 @@
 #include "EchoRig.h"
 
 #include "support/AllocationCounter.h"
+#include "tests/dsp/support/ToneAmplitude.h"
 
 #include <gtest/gtest.h>
 
@@ -612,5 +613,84 @@ TEST(EchoStereo, TheSectionTakingOverTheRightChannelStartsClean)
         EXPECT_GT(peak(render(false)[1]), 0.01f) << "the right section's echo without a change";
         EXPECT_LT(peak(render(true)[1]), 1.0e-6f) << "the section that took over was reset";
     }
+}
+
+/** The amplitude at frequency of the wet output (mix 10, no hum) for a sine input, after the
+    settings. Tone and equaliser work on the sections' output, which the same input makes the
+    same whatever they are set to, so two such amplitudes compare the filters alone. */
+double wetAmplitude(double frequency, const std::vector<std::pair<int, float>>& settings)
+{
+    EchoRig rig(1, 1, 44100.0f);
+    rig.setForTiming();
+    for (const auto& [index, value] : settings)
+        rig.set(index, value);
+
+    auto input = silence(1, samplesFor(1.0, rig.sampleRate));
+    const auto sine = dsptest::sineWave(frequency, rig.sampleRate, input[0].size());
+    for (size_t i = 0; i < sine.size(); ++i)
+        input[0][i] = 0.1f * sine[i];
+
+    const auto out = rig.render(input);
+    return dsptest::toneAmplitude(out[0], frequency, rig.sampleRate,
+                                  static_cast<size_t>(samplesFor(0.5, rig.sampleRate)));
+}
+
+TEST(EchoFilters, ToneEndsCutTheWetHighsBy15And3Decibels)
+{
+    const auto ratio = [](double frequency)
+    {
+        return wetAmplitude(frequency, {{Param::tone, 10.0f}}) /
+               wetAmplitude(frequency, {{Param::tone, -10.0f}});
+    };
+
+    EXPECT_NEAR(ratio(15000.0), std::pow(10.0, 12.0 / 20.0), 0.3);
+    EXPECT_NEAR(ratio(20.0), 1.0, 0.03);
+}
+
+TEST(EchoFilters, EqualiserQEndsTurnThePeaksIntoShelvesAndCuts)
+{
+    const std::vector<std::pair<int, float>> eqOff{{Param::eqOn, 0.0f}};
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<int, float>> settings;
+        double frequency, minimumRatio, maximumRatio;
+    } cases[] = {
+        {"EQ1 low shelf below", {{Param::eqOn, 1}, {Param::eq1Gain, 15}, {Param::eq1Q, 0.2f}}, 40.0, 4.5, 6.0},
+        {"EQ1 low shelf above", {{Param::eqOn, 1}, {Param::eq1Gain, 15}, {Param::eq1Q, 0.2f}}, 8000.0, 0.95, 1.1},
+        {"EQ1 high-pass below", {{Param::eqOn, 1}, {Param::eq1Gain, 15}, {Param::eq1Q, 20}}, 40.0, 0.0, 0.1},
+        {"EQ1 high-pass above", {{Param::eqOn, 1}, {Param::eq1Gain, 15}, {Param::eq1Q, 20}}, 8000.0, 0.95, 1.1},
+        {"EQ2 high shelf above", {{Param::eqOn, 1}, {Param::eq2Gain, 15}, {Param::eq2Q, 0.2f}}, 15000.0, 4.5, 6.0},
+        {"EQ2 high shelf below", {{Param::eqOn, 1}, {Param::eq2Gain, 15}, {Param::eq2Q, 0.2f}}, 100.0, 0.95, 1.1},
+        {"EQ2 low-pass above", {{Param::eqOn, 1}, {Param::eq2Gain, 15}, {Param::eq2Q, 20}}, 15000.0, 0.0, 0.1},
+        {"EQ2 low-pass below", {{Param::eqOn, 1}, {Param::eq2Gain, 15}, {Param::eq2Q, 20}}, 100.0, 0.95, 1.1},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto ratio = wetAmplitude(c.frequency, c.settings) / wetAmplitude(c.frequency, eqOff);
+        EXPECT_GE(ratio, c.minimumRatio) << c.name;
+        EXPECT_LE(ratio, c.maximumRatio) << c.name;
+    }
+}
+
+TEST(EchoPower, NoiseRaisesTheHum36DecibelsAcrossItsTravel)
+{
+    const auto humRms = [](float noise)
+    {
+        EchoRig rig(1, 1, 44100.0f);
+        rig.set(Param::mix, 10.0f);
+        rig.set(Param::noise, noise);
+        const auto out = rig.render(silence(1, samplesFor(2.0, rig.sampleRate)))[0];
+        double sum = 0.0;
+        const auto start = static_cast<size_t>(samplesFor(1.0, rig.sampleRate));
+        for (size_t i = start; i < out.size(); ++i)
+            sum += (double)out[i] * out[i];
+        return std::sqrt(sum / (double)(out.size() - start));
+    };
+
+    // 10^((36 n - 64) / 20): 18 dB from "Noise" 5 to 10, 9 dB from 2.5 to 5.
+    EXPECT_NEAR(20.0 * std::log10(humRms(10.0f) / humRms(5.0f)), 18.0, 1.0);
+    EXPECT_NEAR(20.0 * std::log10(humRms(5.0f) / humRms(2.5f)), 9.0, 1.0);
 }
 } // namespace
