@@ -19,7 +19,7 @@ int shiftOf(unsigned long mask)
 }
 } // namespace
 
-juce::Image captureScreen(::_XDisplay* display)
+juce::Image captureScreen(::_XDisplay* display, juce::Rectangle<int> area)
 {
     if (display == nullptr)
         return {};
@@ -28,19 +28,24 @@ juce::Image captureScreen(::_XDisplay* display)
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, root, &attributes);
 
-    auto* picture = XGetImage(display, root, 0, 0, (unsigned)attributes.width,
-                              (unsigned)attributes.height, AllPlanes, ZPixmap);
+    const juce::Rectangle<int> screen(attributes.width, attributes.height);
+    area = area.isEmpty() ? screen : area.getIntersection(screen);
+    if (area.isEmpty())
+        return {};
+
+    auto* picture = XGetImage(display, root, area.getX(), area.getY(), (unsigned)area.getWidth(),
+                              (unsigned)area.getHeight(), AllPlanes, ZPixmap);
     if (picture == nullptr)
         return {};
 
-    juce::Image image(juce::Image::RGB, attributes.width, attributes.height, false);
+    juce::Image image(juce::Image::RGB, area.getWidth(), area.getHeight(), false);
     const int shifts[] = {shiftOf(picture->red_mask), shiftOf(picture->green_mask),
                           shiftOf(picture->blue_mask)};
     const unsigned long masks[] = {picture->red_mask, picture->green_mask, picture->blue_mask};
 
-    for (int y = 0; y < attributes.height; ++y)
+    for (int y = 0; y < area.getHeight(); ++y)
     {
-        for (int x = 0; x < attributes.width; ++x)
+        for (int x = 0; x < area.getWidth(); ++x)
         {
             const auto pixel = XGetPixel(picture, x, y);
             const auto part = [&](int i) { return (juce::uint8)((pixel & masks[i]) >> shifts[i]); };

@@ -6,8 +6,9 @@ struct _XDisplay; // Xlib's Display, kept out of this header
 
 namespace zeltest
 {
-/** The whole screen of an open X display as an RGB image; invalid when it cannot be read. */
-juce::Image captureScreen(::_XDisplay* display);
+/** The area of the screen of an open X display (the whole screen when the area is empty) as
+    an RGB image; invalid when it cannot be read. */
+juce::Image captureScreen(::_XDisplay* display, juce::Rectangle<int> area = {});
 
 /** Writes the image as a PNG file, replacing what is there; false when that fails. */
 bool writePng(const juce::Image& image, const juce::File& pngFile);

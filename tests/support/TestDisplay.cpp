@@ -36,9 +36,9 @@ void movePointer(juce::Point<int> position)
     }
 }
 
-juce::Image captureScreen()
+juce::Image captureScreen(juce::Rectangle<int> area)
 {
     auto* display = getConnection();
-    return display != nullptr ? zeltest::captureScreen(display) : juce::Image();
+    return display != nullptr ? zeltest::captureScreen(display, area) : juce::Image();
 }
 } // namespace zeltest::testDisplay

@@ -8,8 +8,9 @@ namespace zeltest
     kept open for the life of the process. Without a display the functions do nothing. */
 namespace testDisplay
 {
-/** What the screen shows; an invalid image without a display. */
-juce::Image captureScreen();
+/** What the screen shows in the area (all of it when the area is empty); an invalid image
+    without a display or outside the screen. */
+juce::Image captureScreen(juce::Rectangle<int> area = {});
 
 /** Moves the pointer to the screen position at once, as a user's move does. */
 void movePointer(juce::Point<int> position);

@@ -14,6 +14,10 @@ const juce::Colour panel{0xff333333};
 const juce::Colour orange{0xffff8800};
 const juce::Colour lightGrey{0xffdddddd};
 
+// Each wait ends as soon as what it waits for holds; the bound only stops a test that would
+// otherwise hang, so it is generous for loaded machines and sanitizer builds.
+constexpr int readyTimeoutMs = 20000;
+
 /** Controls of every kind the look-and-feel draws, in the product's properties. */
 class Showcase : public juce::Component
 {
@@ -92,7 +96,8 @@ protected:
             {
                 window.toFront(true);
                 return window.isActiveWindow();
-            }));
+            },
+            readyTimeoutMs));
     }
 
     /** Captures the screen until check passes on the area (or 5 s pass); writes the area's
@@ -105,10 +110,10 @@ protected:
         messageLoop.runUntil(
             [&]
             {
-                const auto screen = zeltest::testDisplay::captureScreen();
-                picture = screen.isValid() ? screen.getClippedImage(area()) : juce::Image();
+                picture = zeltest::testDisplay::captureScreen(area());
                 return picture.isValid() && check(picture);
-            });
+            },
+            readyTimeoutMs);
 
         const auto file = zeltest::getTestOutputFolder().getChildFile(name + ".png");
         EXPECT_TRUE(zeltest::writePng(picture, file)) << file.getFullPathName();
@@ -197,7 +202,8 @@ TEST_F(AppLookAndFeelOnScreenTest, PopupMenu)
         {
             auto* menuWindow = findMenuWindow();
             return menuWindow != nullptr && menuWindow->getNumChildComponents() > 1;
-        }));
+        },
+        readyTimeoutMs));
 
     // The pointer on "Load", the item after the header, highlights it.
     const auto load = findMenuWindow()->getChildComponent(1)->getScreenBounds().getCentre();
@@ -207,11 +213,11 @@ TEST_F(AppLookAndFeelOnScreenTest, PopupMenu)
         {
             zeltest::testDisplay::movePointer(load + juce::Point<int>(++step % 2, 0));
             return !findPixels(
-                        zeltest::testDisplay::captureScreen(),
-                        [](juce::Colour c) { return c == juce::Colour(0xfffbb03b); },
-                        findMenuWindow()->getScreenBounds())
+                        zeltest::testDisplay::captureScreen(findMenuWindow()->getScreenBounds()),
+                        [](juce::Colour c) { return c == juce::Colour(0xfffbb03b); })
                         .isEmpty();
-        });
+        },
+        readyTimeoutMs);
 
     const auto picture = captureWhen(
         [&]
@@ -235,7 +241,7 @@ TEST_F(AppLookAndFeelOnScreenTest, PopupMenu)
         << "highlighted item's top line";
 
     juce::PopupMenu::dismissAllActiveMenus();
-    EXPECT_TRUE(messageLoop.runUntil([&] { return findMenuWindow() == nullptr; }));
+    EXPECT_TRUE(messageLoop.runUntil([&] { return findMenuWindow() == nullptr; }, readyTimeoutMs));
     window.setLookAndFeel(nullptr);
 }
 
@@ -293,9 +299,10 @@ TEST_F(AppLookAndFeelOnScreenTest, TooltipAtTheMousePosition)
         {
             zeltest::testDisplay::movePointer(mouse + juce::Point<int>(++step % 2, 0));
             return mouseSource.getComponentUnderMouse() == &showcase.save;
-        }));
+        },
+        readyTimeoutMs));
     zeltest::testDisplay::movePointer(mouse);
-    ASSERT_TRUE(messageLoop.runUntil([&] { return tips.isVisible(); }));
+    ASSERT_TRUE(messageLoop.runUntil([&] { return tips.isVisible(); }, readyTimeoutMs));
 
     const auto tip = "*Save* Store the preset | Ctrl+S";
     const auto expected = lookAndFeel->getTooltipBounds(tip, mouse, {});
