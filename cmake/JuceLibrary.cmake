@@ -48,8 +48,9 @@ set_target_properties(juce_static PROPERTIES
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
 
-# JUCE 7.0.5 passes the null data pointer of empty blocks to memcpy/memcmp with a zero size:
-# harmless, but UBSan's nonnull check stops on it. The check stays on for the project's code.
+# JUCE 7.0.5 passes the null data pointer of empty blocks to memcpy/memcmp with a zero size,
+# and its ZIP writer shifts a negative year offset for times before 1980: harmless, but UBSan
+# stops on both. The checks stay on for the project's code.
 if(ZEL_SANITIZE MATCHES "undefined")
-    target_compile_options(juce_static PRIVATE -fno-sanitize=nonnull-attribute)
+    target_compile_options(juce_static PRIVATE -fno-sanitize=nonnull-attribute,shift-base)
 endif()
