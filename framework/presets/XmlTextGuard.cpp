@@ -212,8 +212,9 @@ juce::Result checkMarkup(const char* p, const char* const end)
     return juce::Result::ok();
 }
 
-/** Refuses what the parser accepted but the program cannot keep, and makes line ends in text
-    "\n"; the element's depth is bounded by the markup check. */
+/** Refuses what the parser accepted but the program cannot keep, and gives each element's
+    text the form it reads back in after a write: one text, line ends "\n", none when it is
+    white space alone. The element's depth is bounded by the markup check. */
 juce::Result checkParsed(juce::XmlElement& element)
 {
     for (int i = 0; i < element.getNumAttributes(); ++i)
@@ -221,28 +222,43 @@ juce::Result checkParsed(juce::XmlElement& element)
             return juce::Result::fail("The attribute " + element.getAttributeName(i) +
                                       " holds a number out of range");
 
-    bool previousWasText = false;
+    juce::XmlElement* text = nullptr;
 
-    for (auto* child : element.getChildIterator())
+    for (auto* child = element.getFirstChildElement(); child != nullptr;)
     {
-        if (child->isTextElement())
+        auto* const next = child->getNextElement();
+
+        if (!child->isTextElement())
         {
-            const auto text = child->getText();
+            if (text != nullptr)
+                return juce::Result::fail("Text followed by an element is not accepted");
 
-            if (text.containsChar('\r'))
-                child->setText(text.replace("\r\n", "\n").replaceCharacter('\r', '\n'));
-
-            previousWasText = true;
-            continue;
+            if (const auto result = checkParsed(*child); result.failed())
+                return result;
+        }
+        else if (text == nullptr)
+        {
+            text = child;
+        }
+        else
+        {
+            // A CDATA section and the text beside it read back as one text.
+            text->setText(text->getText() + child->getText());
+            element.removeChildElement(child, true);
         }
 
-        if (previousWasText)
-            return juce::Result::fail("Text followed by an element is not accepted");
+        child = next;
+    }
 
-        const auto result = checkParsed(*child);
+    if (text != nullptr)
+    {
+        const auto content = text->getText();
 
-        if (result.failed())
-            return result;
+        // Text of white space alone does not read back at all.
+        if (!content.containsNonWhitespaceChars())
+            element.removeChildElement(text, true);
+        else if (content.containsChar('\r'))
+            text->setText(content.replace("\r\n", "\n").replaceCharacter('\r', '\n'));
     }
 
     return juce::Result::ok();

@@ -1,5 +1,6 @@
 #include "framework/ui/web/CalvenorServer.h"
 
+#include "framework/core/util/NumberText.h"
 #include "framework/ui/platform/DesktopLauncher.h"
 #include "framework/ui/web/CurlWebTransport.h"
 #include "generated/WebServiceSettings.h"
@@ -161,7 +162,7 @@ juce::Result CalvenorServer::call(const juce::String& method, const juce::String
     }
 
     juce::var parsed;
-    const auto parseResult = isWithinJsonParserLimits(reply)
+    const auto parseResult = isWithinJsonParserLimits(reply) && NumberText::areJsonNumbersInRange(reply)
                                  ? juce::JSON::parse(reply, parsed)
                                  : juce::Result::fail("The reply nests too deep or holds too long a number");
     if (parseResult.failed())

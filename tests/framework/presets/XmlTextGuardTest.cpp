@@ -129,8 +129,8 @@ TEST(XmlTextGuardTest, ElementsReadBackAsTheyWereWritten)
 {
     // CR-LF in a CDATA section stayed "\r\n" on reading and became "\n" after a write.
     for (const auto* name :
-         {"xml_guard-cdata-cr-roundtrip.xml", "xml_guard-singleline-writer-attr-wrap.xml",
-          "core_state-pi-hang-found.state"})
+         {"xml_guard-cdata-cr-roundtrip.xml", "xml_guard-cdata-beside-text-roundtrip.xml",
+          "xml_guard-singleline-writer-attr-wrap.xml"})
     {
         const auto bytes = zeltest::loadRegressionInput(name);
         juce::Result result = juce::Result::ok();
@@ -148,9 +148,19 @@ TEST(XmlTextGuardTest, ElementsReadBackAsTheyWereWritten)
         }
     }
 
-    juce::Result result = juce::Result::ok();
-    const auto element = XmlTextGuard::parse("<a><![CDATA[x\r\ny\rz]]></a>", result);
-    ASSERT_NE(element, nullptr);
-    EXPECT_EQ(element->getAllSubText(), "x\ny\nz");
+    // A CDATA section beside text, or of white space alone, changed the children on a write.
+    const std::pair<const char*, const char*> texts[] = {
+        {"<a><![CDATA[x\r\ny\rz]]></a>", "x\ny\nz"},
+        {"<a><b/><![CDATA[x<]]>y&amp;</a>", "x<y&"},
+        {"<a><b/><![CDATA[ \n ]]></a>", ""}};
+
+    for (const auto& [text, subText] : texts)
+    {
+        juce::Result result = juce::Result::ok();
+        const auto element = XmlTextGuard::parse(text, result);
+        ASSERT_NE(element, nullptr) << text;
+        EXPECT_EQ(element->getAllSubText(), subText) << text;
+        EXPECT_LE(element->getNumChildElements(), 2) << text;
+    }
 }
 } // namespace

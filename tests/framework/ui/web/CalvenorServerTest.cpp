@@ -130,6 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                     kp::CalvenorServer::connectivityFailed },
         ReplyCase { "number too long for the parser", R"({"success": true, "n": 99999999999999999999999})",
                     false, {}, kp::CalvenorServer::connectivityFailed },
+        ReplyCase { "exponent too long for the parser", R"({"success": 7746572206e7746572206})",
+                    false, {}, kp::CalvenorServer::connectivityFailed },
         ReplyCase { "long digit run inside a text", R"({"success": true, "t": "99999999999999999999999"})",
                     true, {}, kp::CalvenorServer::connectivityReachable }));
 
