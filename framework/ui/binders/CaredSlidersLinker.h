@@ -16,7 +16,8 @@ namespace kp
     limited to 0..1. Followers are set through the core; their carers refresh their sliders
     without notification, so they never feed back into the linker. A move ends at the end of
     the drag, at the first step taken while the link is inactive, or when another linked slider
-    starts moving. Message thread only. */
+    starts moving. The linker holds its carers without owning them and must go before them.
+    Message thread only. */
 class CaredSlidersLinker : public juce::Slider::Listener, public juce::Button::Listener
 {
 public:
