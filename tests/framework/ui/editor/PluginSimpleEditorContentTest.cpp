@@ -119,7 +119,7 @@ protected:
 
 TEST_F(PluginSimpleEditorContentTest, HealthyDatabasesGiveNoAlert)
 {
-    start(Database::fine, Database::fine);
+    ASSERT_NO_FATAL_FAILURE(start(Database::fine, Database::fine));
     EXPECT_TRUE(openContent().empty());
 }
 
@@ -131,7 +131,7 @@ TEST_F(PluginSimpleEditorContentTest, AFactoryDatabaseThatDidNotOpenIsReportedOn
         alertFlags.factoryDatabase = 0;
         core.reset();
         resources.reset();
-        start(factory, Database::freshlyCreated);
+        ASSERT_NO_FATAL_FAILURE(start(factory, Database::freshlyCreated));
 
         const auto requests = openContent();
         ASSERT_EQ(requests.size(), 1u);
@@ -147,7 +147,7 @@ TEST_F(PluginSimpleEditorContentTest, AFactoryDatabaseThatDidNotOpenIsReportedOn
 
 TEST_F(PluginSimpleEditorContentTest, ADamagedUserDatabaseIsRevealedAndReported)
 {
-    start(Database::fine, Database::garbage);
+    ASSERT_NO_FATAL_FAILURE(start(Database::fine, Database::garbage));
 
     const auto requests = openContent();
     ASSERT_EQ(requests.size(), 2u);
@@ -164,7 +164,7 @@ TEST_F(PluginSimpleEditorContentTest, ADamagedUserDatabaseIsRevealedAndReported)
 
 TEST_F(PluginSimpleEditorContentTest, AUserDatabaseThatCannotBeCreatedRevealsItsFolder)
 {
-    start(Database::missing, Database::blockedFolder);
+    ASSERT_NO_FATAL_FAILURE(start(Database::missing, Database::blockedFolder));
 
     const auto requests = openContent();
     ASSERT_EQ(requests.size(), 3u);
@@ -180,7 +180,7 @@ TEST_F(PluginSimpleEditorContentTest, AUserDatabaseThatCannotBeCreatedRevealsIts
 
 TEST_F(PluginSimpleEditorContentTest, MergedFactoryBanksAreAnnouncedUnlessTheDatabaseIsNew)
 {
-    start(Database::fine, Database::olderWithBanks);
+    ASSERT_NO_FATAL_FAILURE(start(Database::fine, Database::olderWithBanks));
     const auto banksBefore = userBanks();
 
     EXPECT_TRUE(openContent(false).empty());
@@ -198,7 +198,7 @@ TEST_F(PluginSimpleEditorContentTest, MergedFactoryBanksAreAnnouncedUnlessTheDat
 
 TEST_F(PluginSimpleEditorContentTest, ANewUserDatabaseTakesTheFactoryBanksSilently)
 {
-    start(Database::fine, Database::freshlyCreated);
+    ASSERT_NO_FATAL_FAILURE(start(Database::fine, Database::freshlyCreated));
     ASSERT_EQ(userBanks(), 0);
 
     EXPECT_TRUE(openContent(true).empty());
