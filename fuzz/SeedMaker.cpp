@@ -1,10 +1,11 @@
 // Makes the fuzz targets' first inputs with the program's own code, at build time: states and
 // setup texts of the product's setup, exchange documents, Base64 texts, the interface archive
-// and its entries, sprite archives, preset databases, settings files and web-service replies.
-// Nothing it makes is committed.
+// and its entries, sprite archives, preset databases, settings files, web-service replies
+// and stored impulse responses. Nothing it makes is committed.
 //
 // Usage: SeedMaker <output folder> <interface archive> <factory preset database> <bank file>
 
+#include "dsp/codec/SpaceResponses.h"
 #include "framework/core/preferences/PreferencesSet.h"
 #include "framework/core/util/Base64.h"
 #include "framework/presets/BinaryXml.h"
@@ -17,6 +18,7 @@
 #include "product/engine/Setup.h"
 
 #include <iostream>
+#include <vector>
 
 namespace
 {
@@ -275,6 +277,28 @@ void addSettings(Seeds& seeds, const juce::File& scratch, const juce::MemoryBloc
 }
 } // namespace
 
+// The first block of the shortest stored space, as a stereo and as a mono response of one frame
+// each: small inputs of real data.
+void addImpulseResponses(Seeds& seeds)
+{
+    const auto entry = spaceResponses::getEntry(14);
+    const auto* words = spaceResponses::getWords() + entry.offset;
+    const auto frameWords = [](const uint32_t* frame) { return (frame[0] & 0x1ffu) + 1; };
+    const auto lengthA = frameWords(words + 3);
+    const auto lengthB = frameWords(words + 3 + lengthA);
+
+    std::vector<uint32_t> stereo(words, words + 3 + lengthA + lengthB);
+    stereo[1] = 512;
+    seeds.add("ImpulseResponseFuzzer", "stereo.bin",
+              juce::MemoryBlock(stereo.data(), stereo.size() * sizeof(uint32_t)));
+
+    std::vector<uint32_t> mono(words, words + 3 + lengthA);
+    mono[0] = 1;
+    mono[1] = 300;
+    seeds.add("ImpulseResponseFuzzer", "mono.bin",
+              juce::MemoryBlock(mono.data(), mono.size() * sizeof(uint32_t)));
+}
+
 int main(int argc, char* argv[])
 {
     if (argc != 5)
@@ -300,6 +324,7 @@ int main(int argc, char* argv[])
     juce::MemoryBlock state;
     output.getChildFile("StateFuzzer").getChildFile("default.state").loadFileAsData(state);
     addSettings(seeds, scratch, state);
+    addImpulseResponses(seeds);
     scratch.deleteRecursively();
 
     if (seeds.failed)
