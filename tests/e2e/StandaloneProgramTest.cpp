@@ -102,8 +102,18 @@ std::vector<float> stepsOf(const std::vector<float>& x)
     return steps;
 }
 
-/** Checks both channels: the dry impulse at half its level, each present echo on time and
-    well above the noise before it, and nothing where no echo may be. */
+/** Each xrun can move the program's output against the probe's clock by one JACK period: the
+    whole number of periods, up to the recording's xruns, nearest to found - expected. */
+double xrunShift(const JackProbeClient::Recording& recording, size_t found, size_t expected)
+{
+    const auto period = (double)recording.bufferSize;
+    const auto periods = period > 0.0 ? std::round(((double)found - (double)expected) / period) : 0.0;
+    return juce::jlimit(-(double)recording.xruns, (double)recording.xruns, periods) * period;
+}
+
+/** Checks both channels: the dry impulse at half its level, each present echo on time (give or
+    take the periods an xrun moved) and well above the noise before it, and nothing where no
+    echo may be. */
 void expectArrivals(const JackProbeClient::Recording& recording,
                     const std::vector<Arrival>& arrivals)
 {
@@ -137,7 +147,8 @@ void expectArrivals(const JackProbeClient::Recording& recording,
             const auto found = peakIndex(steps, expected - window, expected + window);
             const auto tolerance = (double)samplesFor(
                 arrivalToleranceSeconds + arrivalToleranceFraction * arrival.seconds, rate);
-            EXPECT_NEAR((double)found, (double)expected, tolerance)
+            EXPECT_NEAR((double)found, (double)expected + xrunShift(recording, found, expected),
+                        tolerance)
                 << "echo at " << arrival.seconds << " s";
             weakestEcho = std::min(weakestEcho, std::abs(steps[found]));
         }
