@@ -49,7 +49,7 @@ constexpr int installTimeoutMs = 60000;
 // The test signal and how it is measured.
 constexpr float impulseAmplitude = 0.5f;
 constexpr double settleSeconds = 0.5;
-constexpr int maxMeasurements = 10; // a measurement an xrun spoiled is repeated
+constexpr int maxMeasurements = 5; // a measurement an xrun spoiled is repeated
 constexpr double dryGain = 0.5;    // "mix" 5 of 10
 constexpr int cubicReaderDelaySamples = 3;
 constexpr double searchWindowSeconds = 0.03;
