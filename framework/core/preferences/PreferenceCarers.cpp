@@ -23,6 +23,12 @@ void PreferencesSet::SinglePreferenceCarer::preferenceChanged(PreferencesSet*, i
         handlePreferenceChange();
 }
 
+void PreferencesSet::LambdaPreferenceCarer::refresh()
+{
+    if (function)
+        function();
+}
+
 PreferencesSet::ComboBoxCarer::ComboBoxCarer(PreferencesSet& s, int preferenceId,
                                              juce::ComboBox& box)
     : SinglePreferenceCarer(s, preferenceId), comboBox(box)

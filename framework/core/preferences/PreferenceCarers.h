@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace kp
 {
 /** Binders that show one preference in a widget and store the user's changes.
@@ -46,6 +48,18 @@ public:
     using Carer::Carer;
 
     void preferenceChanged(PreferencesSet* changedSet, int changedId) override;
+};
+
+/** Runs a function each time its preference changes (and on refresh); without a function it
+    does nothing. */
+class PreferencesSet::LambdaPreferenceCarer : public PreferencesSet::SinglePreferenceCarer
+{
+public:
+    using SinglePreferenceCarer::SinglePreferenceCarer;
+
+    void refresh() override;
+
+    std::function<void()> function;
 };
 
 /** Shows an int preference as the selected item id (or, optionally, index) of a combo box. */

@@ -43,6 +43,7 @@ public:
     class SinglePreferenceCarer;
     class ComboBoxCarer;
     class SwitchCarer;
+    class LambdaPreferenceCarer;
 
     PreferencesSet();
 
