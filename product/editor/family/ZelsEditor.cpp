@@ -9,11 +9,11 @@
 
 namespace
 {
-kp::PreferencesSet& getPreferences()
+kp::PreferencesSet& getPreferencesSet()
 {
     auto* resources = kp::PluginResources::getInstance();
-    jassert(resources != nullptr && resources->getPreferences() != nullptr);
-    return *resources->getPreferences();
+    jassert(resources != nullptr && resources->getPreferencesSet() != nullptr);
+    return *resources->getPreferencesSet();
 }
 } // namespace
 
@@ -60,18 +60,18 @@ ZelsEditor::ZelsEditor(ZelsCore* core, const Options& editorOptions)
     setAccessible(false);
 
     zoomCarer = std::make_unique<kp::PreferencesSet::LambdaPreferenceCarer>(
-        getPreferences(), ZelsResources::userScalePercentId);
+        getPreferencesSet(), ZelsResources::userScalePercentId);
     zoomCarer->function = [this] { applyZoom(); };
     zoomCarer->handlePreferenceChange();
 
-    getPreferences().addListener(this);
+    getPreferencesSet().addListener(this);
     core->addListener(static_cast<ZelsCoreListener*>(this));
 }
 
 ZelsEditor::~ZelsEditor()
 {
     getZelsCore().removeListener(static_cast<ZelsCoreListener*>(this));
-    getPreferences().removeListener(this);
+    getPreferencesSet().removeListener(this);
     zoomCarer.reset();
     deleteScribbleComponents();
 }
@@ -111,7 +111,7 @@ void ZelsEditor::rebuildScribbleComponents()
 
 bool ZelsEditor::areScribblesShown() const
 {
-    return (bool)getPreferences().getValue(ZelsResources::showScribblesId);
+    return (bool)getPreferencesSet().getValue(ZelsResources::showScribblesId);
 }
 
 ZelsCore& ZelsEditor::getZelsCore() const noexcept
@@ -161,7 +161,7 @@ void ZelsEditor::timerCallback(int) {}
 void ZelsEditor::applyZoom()
 {
     const auto percent = juce::jlimit(minScalePercent, maxScalePercent,
-                                      (int)getPreferences().getValue(
+                                      (int)getPreferencesSet().getValue(
                                           ZelsResources::userScalePercentId));
     const auto scale = (float)percent / 100.0f;
     setTransform(juce::AffineTransform::scale(scale));

@@ -42,7 +42,7 @@ protected:
     /** Adds a note with notification and returns its id. */
     int addScribble(const juce::String& text, juce::Point<int> centre, float height);
 
-    kp::PreferencesSet& preferences() { return *resources->getPreferences(); }
+    kp::PreferencesSet& preferences() { return *resources->getPreferencesSet(); }
     ZelsSetup& setup();
 
     /** The build's installed scribble archive. */

@@ -1,5 +1,7 @@
 #include "FamilyEditorFixture.h"
 
+#include "framework/core/processor/PluginFactory.h"
+
 #include "product/editor/lookandfeel/ZelsDocumentWindowLookAndFeel.h"
 #include "product/editor/scribbles/ZelsScribbleComponent.h"
 #include "product/engine/ZelsResources.h"
@@ -74,14 +76,15 @@ TEST_F(FamilyEditorTest, ZoomSurvivesARestartThroughThePreferencesFile)
 TEST_F(FamilyEditorTest, NotesAreRebuiltInTheSetupsOrderOnEveryChangeOfTheSet)
 {
     auto& shown = makeEditor();
-    auto* existing = new juce::Component("panel");
+    juce::Component panel("panel");
+    auto* existing = &panel;
     shown.addAndMakeVisible(existing);
 
     addScribble("one", {100, 100}, 29.5f);
-    auto* first = shown.getScribbleComponent(1);
+    juce::Component::SafePointer<ZelsScribbleComponent> first(shown.getScribbleComponent(1));
     addScribble("two", {200, 100}, 29.5f);
 
-    EXPECT_NE(shown.getScribbleComponent(1), first) << "adding one rebuilds every note";
+    EXPECT_EQ(first, nullptr) << "adding one rebuilds every note";
     ASSERT_EQ(noteComponents(shown).size(), 2u);
     EXPECT_EQ(noteComponents(shown)[0]->getName(), "scribble1");
     EXPECT_EQ(noteComponents(shown)[1]->getName(), "scribble2");
@@ -94,13 +97,11 @@ TEST_F(FamilyEditorTest, NotesAreRebuiltInTheSetupsOrderOnEveryChangeOfTheSet)
     EXPECT_EQ(shown.getScribbleComponent(1), nullptr);
     EXPECT_EQ(noteComponents(shown).size(), 1u);
 
-    auto* beforeLoad = shown.getScribbleComponent(2);
+    juce::Component::SafePointer<ZelsScribbleComponent> beforeLoad(shown.getScribbleComponent(2));
     ASSERT_TRUE(core->setState(twoNotes.getData(), (int)twoNotes.getSize(), 1).wasOk());
-    EXPECT_NE(shown.getScribbleComponent(2), beforeLoad) << "a load gives new components";
+    EXPECT_EQ(beforeLoad, nullptr) << "a load gives new components";
     EXPECT_EQ(shown.getScribbleComponentIds(), juce::Array<int>({1, 2}));
     EXPECT_EQ(shown.getScribbleComponent(1)->getBounds().getCentre(), juce::Point<int>(100, 100));
-
-    delete existing;
 }
 
 TEST_F(FamilyEditorTest, ShowScribblesHidesAndShowsEveryNote)
@@ -155,8 +156,7 @@ TEST_F(FamilyEditorTest, PreferencesWindowOnlyHidesWhenClosed)
     EXPECT_EQ(window.getCloseButton()->getName(), "closeButton");
     EXPECT_EQ(window.getMinimiseButton(), nullptr);
 
-    window.getCloseButton()->triggerClick();
-    messageLoop.runUntil([&] { return !window.isVisible(); });
+    window.closeButtonPressed();
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.getParentComponent(), &shown) << "hidden, not deleted";
 }

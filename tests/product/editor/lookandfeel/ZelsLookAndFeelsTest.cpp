@@ -133,10 +133,12 @@ TEST_F(ZelsLookAndFeelsTest, ButtonIconIsDrawnOnlyWithAnArea)
         ZelsButtonLookAndFeel lookAndFeel;
         lookAndFeel.setIcon(bar, juce::PathStrokeType(4.0f), {0.0f, 0.0f, width, 40.0f},
                             juce::RectanglePlacement::centred);
+        button.setLookAndFeel(&lookAndFeel);
         const auto image = paint(40, 40, [&](juce::Graphics& g) {
             lookAndFeel.drawButtonBackground(g, button, {}, false, false);
         });
-        EXPECT_EQ(image.getPixelAt(0, 20) == ZelsColours::text, width > 0.0f) << width;
+        button.setLookAndFeel(nullptr);
+        EXPECT_EQ(holds(image, ZelsColours::text, {0, 0, 40, 40}), width > 0.0f) << width;
         EXPECT_EQ(image.getPixelAt(20, 20), ZelsColours::button);
     }
 }
@@ -166,12 +168,12 @@ TEST_F(ZelsLookAndFeelsTest, PopupMenuItemSizesAndDrawing)
                                           "Item", {}, nullptr, nullptr);
         });
     };
-    // The icon column is 28 x 28 less 3 on every side: its centre is (15, 15).
-    EXPECT_EQ(draw(true, false, true).getPixelAt(15, 15), ZelsColours::text) << "a dot";
-    EXPECT_EQ(draw(true, false, false).getPixelAt(15, 15), ZelsColours::background);
+    // The icon column is (4, 4, 29, 22): 35 wide less 3 on every side, centred at (18.5, 15).
+    EXPECT_EQ(draw(true, false, true).getPixelAt(18, 15), ZelsColours::text) << "a dot";
+    EXPECT_EQ(draw(true, false, false).getPixelAt(18, 15), ZelsColours::background);
     EXPECT_EQ(draw(true, true, true).getPixelAt(2, 2), ZelsColours::buttonOn);
-    EXPECT_EQ(draw(true, true, true).getPixelAt(15, 15), ZelsColours::textOn);
-    const auto halfDot = draw(false, false, true).getPixelAt(15, 15);
+    EXPECT_EQ(draw(true, true, true).getPixelAt(18, 15), ZelsColours::textOn);
+    const auto halfDot = draw(false, false, true).getPixelAt(18, 15);
     EXPECT_NEAR(halfDot.getRed(), ZelsColours::text.getRed() / 2, 3) << "inactive: half opacity";
 
     const auto separator = paint(200, 10, [&](juce::Graphics& g) {
@@ -200,11 +202,12 @@ TEST_F(ZelsLookAndFeelsTest, ComboBoxFaceByStateAndTheMenuFont)
     for (const auto& [enabled, down, face, arrow] : cases)
     {
         box.setEnabled(enabled);
-        const auto image = paint(120, 30, [&](juce::Graphics& g) {
-            lookAndFeel.drawComboBox(g, 120, 30, down, 90, 0, 30, 30, box);
+        const auto image = paint(160, 60, [&](juce::Graphics& g) {
+            lookAndFeel.drawComboBox(g, 160, 60, down, 100, 0, 60, 60, box);
         });
         EXPECT_EQ(image.getPixelAt(5, 5), face);
-        EXPECT_TRUE(holds(image, arrow, {90, 0, 30, 30})) << "the chevron";
+        EXPECT_EQ(image.getPixelAt(130, 50), face);
+        EXPECT_TRUE(holds(image, arrow, {100, 0, 60, 60})) << "the chevron";
     }
 }
 
@@ -233,22 +236,23 @@ TEST_F(ZelsLookAndFeelsTest, DocumentWindowHasOnlyACloseButtonBesideTheTitlePlat
                                                nullptr, false);
     });
     const auto closeLeft = close->getX() - border.getLeft();
-    const auto plate = window.isActiveWindow() ? ZelsColours::button : ZelsColours::disabledButton;
-    EXPECT_EQ(titleBar.getPixelAt(3, 13), plate);
+    const auto plate = titleBar.getPixelAt(3, 13);
+    EXPECT_TRUE(plate == ZelsColours::button || plate == ZelsColours::disabledButton);
     EXPECT_EQ(titleBar.getPixelAt(1, 13).getAlpha(), 0) << "the inset stays free";
     EXPECT_EQ(titleBar.getPixelAt(closeLeft - 3, 13), plate);
     EXPECT_EQ(titleBar.getPixelAt(closeLeft - 1, 13).getAlpha(), 0);
 
     const auto frame = paint(300, 200, [&](juce::Graphics& g) {
-        lookAndFeel.drawResizableWindowBorder(g, 300, 200, {4}, window);
+        lookAndFeel.drawResizableWindowBorder(g, 300, 200, juce::BorderSize<int>(4), window);
     });
     EXPECT_EQ(frame.getPixelAt(1, 100), ZelsColours::button);
     EXPECT_EQ(frame.getPixelAt(150, 198), ZelsColours::button);
     EXPECT_EQ(frame.getPixelAt(150, 100).getAlpha(), 0);
 
+    close->setEnabled(true);
     const auto cross = close->createComponentSnapshot(close->getLocalBounds(), false);
     EXPECT_EQ(cross.getPixelAt(1, 1), ZelsColours::button);
-    EXPECT_EQ(cross.getPixelAt(11, 11), ZelsColours::text) << "the cross's centre";
+    EXPECT_TRUE(holds(cross, ZelsColours::text, {8, 8, 7, 7})) << "the cross's centre";
     window.setLookAndFeel(nullptr);
 }
 

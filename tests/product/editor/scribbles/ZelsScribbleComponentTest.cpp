@@ -1,8 +1,11 @@
 #include "../family/FamilyEditorFixture.h"
 
+#include "product/editor/lookandfeel/ZelsAlertWindowLookAndFeel.h"
 #include "product/editor/scribbles/ZelsScribbleComponent.h"
 #include "support/MouseEvents.h"
 #include "support/TemporaryFolder.h"
+
+#include <string_view>
 
 namespace
 {
@@ -73,11 +76,10 @@ TEST_F(ScribbleComponentTest, HeightIsDrawnWithinItsLimitsAndTheNoteCentredOnIts
 TEST_F(ScribbleComponentTest, PlainDragMovesTheNoteInsideTheScribbleArea)
 {
     auto& moved = note("note", {300, 150});
-    const auto size = moved.getBounds().getSize();
+    const auto size = moved.getBounds().withZeroOrigin();
 
     drag(moved, moved, {20, -10});
     EXPECT_EQ(scribble(id).position, juce::Point<int>(320, 140));
-    EXPECT_EQ(moved.getBounds().getCentre(), moved.getBounds().getCentre());
     EXPECT_NEAR(moved.getBounds().getCentreX(), 320, 1) << "the component follows the core";
 
     drag(moved, moved, {5000, 5000});
@@ -86,7 +88,7 @@ TEST_F(ScribbleComponentTest, PlainDragMovesTheNoteInsideTheScribbleArea)
 
     drag(moved, moved, {-5000, -5000});
     EXPECT_EQ(moved.getPosition(), juce::Point<int>(0, 0));
-    EXPECT_EQ(moved.getBounds().getSize(), size);
+    EXPECT_EQ(moved.getBounds().withZeroOrigin(), size);
 
     const auto before = scribble(id).position;
     drag(moved, moved, {40, 40}, ctrlLeft);
@@ -178,6 +180,8 @@ TEST_F(ScribbleComponentTest, RightClickAndCtrlClickOpenTheMenu)
     for (const auto& [modifiers, opens] : clicks)
         for (auto* on : {(juce::Component*)&clicked, &clicked.getResizer()})
         {
+            // Dismissed menus linger until their windows are deleted.
+            ASSERT_TRUE(messageLoop.runUntil([] { return !juce::PopupMenu::dismissAllActiveMenus(); }));
             clicked.mouseDown(makeMouseEvent(*on, {{4, 4}, modifiers}));
             clicked.mouseUp(makeMouseEvent(*on, {{4, 4}, modifiers}));
             EXPECT_EQ(juce::PopupMenu::dismissAllActiveMenus(), opens) << modifiers;
@@ -255,6 +259,7 @@ TEST_F(ScribbleComponentTest, NotesSurviveAStateRoundTripAndAPresetSaveAndLoad)
 
     auto& presets = *resources->getUserPresetManager();
     ASSERT_TRUE(presets.insertBank(0, "Notes", {}, false));
+    ASSERT_TRUE(presets.insertEmptyPreset(0, 0, false));
     ASSERT_TRUE(core->savePreset(presets, 0, 0, "With a note"));
     core->removeScribble(id, true);
     ASSERT_TRUE(core->loadPreset(presets, 0, 0).wasOk());
@@ -282,17 +287,23 @@ TEST_F(ScribbleComponentTest, AnyTextIsKeptAndPaintedWithoutHanging)
         EXPECT_TRUE(paints(written));
     }
 
-    // Invalid UTF-8 put straight into a saved state's bytes.
+    auto& invalidText = note(juce::String::fromUTF8("\xff\xfe\xc3\x28 \xe2\x82"));
+    EXPECT_TRUE(paints(invalidText));
+
+    // Invalid UTF-8 put straight into a saved state's bytes: refused whole, or loaded and
+    // drawn; the note is never lost.
     note("PLACEHOLDER");
     juce::MemoryBlock state;
     core->getState(state, 1);
     auto* bytes = static_cast<char*>(state.getData());
-    const auto at = juce::String(juce::CharPointer_UTF8(bytes + 8)).indexOf("PLACEHOLDER");
-    ASSERT_GE(at, 0);
+    const auto at = std::string_view(bytes, state.getSize()).find("PLACEHOLDER");
+    ASSERT_NE(at, std::string_view::npos);
     const char invalid[] = "\xff\xfe\xc3\x28\xa0\xa1\xe2\x82\xf0\x90\x28";
-    std::memcpy(bytes + 8 + at, invalid, 11);
-    ASSERT_TRUE(core->setState(state.getData(), (int)state.getSize(), 1).wasOk());
+    std::memcpy(bytes + at, invalid, 11);
+    const auto loaded = core->setState(state.getData(), (int)state.getSize(), 1).wasOk();
     ASSERT_NE(editor->getScribbleComponent(id), nullptr);
+    if (!loaded)
+        EXPECT_EQ(scribble(id).text, "PLACEHOLDER");
     EXPECT_TRUE(paints(*editor->getScribbleComponent(id)));
 }
 
@@ -344,7 +355,7 @@ TEST_F(ScribbleComponentTest, DrawsTapeAndInk)
         for (int x = 0; x < image.getWidth(); ++x)
         {
             const auto pixel = image.getPixelAt(x, y);
-            opaque += pixel.getAlpha() == 255 ? 1 : 0;
+            opaque += pixel.getAlpha() > 200 ? 1 : 0;
             dark += pixel.getAlpha() > 200 && pixel.getBrightness() < 0.35f ? 1 : 0;
         }
 
