@@ -1,0 +1,47 @@
+#pragma once
+
+#include "dsp/core/EffectRegistry.h"
+#include "dsp/core/ParameterDescriptor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace dsptest
+{
+/** One row of a model's parameter table as a test expects it; a null unit means none. */
+struct ExpectedRow
+{
+    const char* name;
+    const char* unit;
+    float minimum;
+    float maximum;
+    uint32_t curve;
+};
+
+inline std::string unitText(const char* unit)
+{
+    return unit != nullptr ? std::string(unit) : std::string("(none)");
+}
+
+/** Checks the registry's table for type row by row against expected. */
+inline void expectParameterRows(int type, const std::vector<ExpectedRow>& expected)
+{
+    const auto* table = EffectRegistry::parameterTable(type);
+    ASSERT_NE(table, nullptr);
+
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        SCOPED_TRACE("row " + std::to_string(i));
+        const auto& row = table[i];
+        EXPECT_STREQ(row.name, expected[i].name);
+        EXPECT_EQ(unitText(row.unit), unitText(expected[i].unit));
+        EXPECT_FLOAT_EQ(row.minimum, expected[i].minimum);
+        EXPECT_FLOAT_EQ(row.maximum, expected[i].maximum);
+        EXPECT_EQ(row.curve, expected[i].curve);
+        EXPECT_EQ(row.reserved, 0u);
+    }
+}
+} // namespace dsptest
