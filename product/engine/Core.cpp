@@ -48,8 +48,7 @@ juce::Component* Core::createEditorContent()
     if (!Editor::checkAssets())
         return createErrorLabel(graphicResourcesErrorText);
 
-    // The panel over the sprite archives comes later; until then the framework's placeholder.
-    return ZelsCore::createEditorContent();
+    return new Editor(this);
 }
 
 bool Core::isBusesLayoutSupported(const BusesLayout& layout) const
