@@ -1,6 +1,8 @@
 #include "dsp/core/EffectRegistry.h"
 
 #include "dsp/models/echo/MultiHeadDelay.h"
+#include "dsp/models/equalisers/FourBandEQ.h"
+#include "dsp/models/equalisers/SwitchedEQ.h"
 
 #include <initializer_list>
 
@@ -20,6 +22,10 @@ struct ModelEntry
 constexpr std::initializer_list<ModelEntry> models{
     {412, []() -> TEffect* { return new MultiHeadDelay(); }, MultiHeadDelay::parameterTable,
      MultiHeadDelay::numParameters},
+    {FourBandEQ::type, []() -> TEffect* { return new FourBandEQ(); }, FourBandEQ::parameterTable,
+     FourBandEQ::numParameters},
+    {SwitchedEQ::type, []() -> TEffect* { return new SwitchedEQ(); }, SwitchedEQ::parameterTable,
+     SwitchedEQ::numParameters},
 };
 
 const ModelEntry* findModel(int type) noexcept

@@ -1,6 +1,6 @@
 #include "dsp/models/echo/MultiHeadDelay.h"
 
-#include "dsp/models/echo/TableParameter.h"
+#include "dsp/models/common/TableParameter.h"
 
 #include "dsp/core/BlockOps.h"
 #include "dsp/models/echo/EchoMath.h"

@@ -1,6 +1,6 @@
 #include "dsp/models/echo/SustainCompr.h"
 
-#include "dsp/models/echo/TableParameter.h"
+#include "dsp/models/common/TableParameter.h"
 
 #include <cmath>
 

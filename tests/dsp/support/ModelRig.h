@@ -132,9 +132,9 @@ public:
         const int settle = samplesForSeconds(settleSeconds);
         const int total = settle + samplesForSeconds(measureSeconds);
         const auto out = render(signals::sine(total, frequencyHz, sampleRate, amplitude));
-        const double measured = measures::goertzelAmplitude(out[static_cast<size_t>(channel)],
-                                                            frequencyHz, sampleRate,
-                                                            static_cast<size_t>(settle));
+        const double measured =
+            measures::goertzelAmplitude(out[static_cast<size_t>(channel)], frequencyHz, sampleRate,
+                                        static_cast<size_t>(settle));
         return measures::toDb(measured / amplitude);
     }
 

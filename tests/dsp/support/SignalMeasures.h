@@ -110,8 +110,8 @@ inline double toDb(double gain)
 /** True when every sample is finite and none is denormal. */
 inline bool isFiniteAndNormal(const Signal& x)
 {
-    return std::all_of(x.begin(), x.end(), [](float v)
-                       { return std::isfinite(v) && (v == 0.0f || std::isnormal(v)); });
+    return std::all_of(x.begin(), x.end(),
+                       [](float v) { return std::isfinite(v) && (v == 0.0f || std::isnormal(v)); });
 }
 
 /** The mean of x[begin, end): the DC a filter leaves. */
