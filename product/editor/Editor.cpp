@@ -86,8 +86,18 @@ bool Editor::checkAssets()
            assets::checkArchives(resources->getSystemDataFolder().getChildFile("assets_box"));
 }
 
-Editor::Editor(Core* editorCore)
-    : kp::PluginSimpleEditorContent(*editorCore, {}), core(*editorCore)
+namespace
+{
+ZelsEditor::Options makeEditorOptions()
+{
+    return ZelsEditor::Options()
+        .withManualFile(
+            getResources().getSystemDataFolder().getChildFile("Calvenor Zels - User Manual.pdf"))
+        .withImportExportItems(true);
+}
+} // namespace
+
+Editor::Editor(Core* editorCore) : ZelsEditor(editorCore, makeEditorOptions()), core(*editorCore)
 {
     auto& background = assets::getArchive<assets::Archive::bg>();
 
@@ -362,8 +372,21 @@ std::atomic<bool>& Editor::getNewVersionQueryFlag()
     return started;
 }
 
+juce::Rectangle<int> Editor::getScribbleArea()
+{
+    const auto toolbarBottom = juce::jmin(panellayout::toolbarHeight, getHeight());
+    return getLocalBounds().withTop(toolbarBottom);
+}
+
+kp::box::Box* Editor::getScribbleBox()
+{
+    return &assets::getArchive<assets::Archive::scribble>();
+}
+
 void Editor::refresh()
 {
+    ZelsEditor::refresh();
+
     if (getNewVersionQueryFlag().exchange(true))
         return;
 
@@ -377,7 +400,10 @@ void Editor::refresh()
 void Editor::timerCallback(int timerId)
 {
     if (timerId != animationTimerId)
+    {
+        ZelsEditor::timerCallback(timerId);
         return;
+    }
 
     updateMeters();
     updateWheels();

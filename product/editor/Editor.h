@@ -6,13 +6,13 @@
 #include "framework/ui/binders/ParameterSpriteCarer.h"
 #include "framework/ui/binders/ParameterSwitchCarer.h"
 #include "framework/ui/binders/ParameterValueMenuCarer.h"
-#include "framework/ui/editor/PluginSimpleEditorContent.h"
 #include "framework/ui/sprites/BoxSpriteComponent.h"
 #include "framework/ui/sprites/SpriteComponent.h"
 #include "framework/ui/widgets/PaintableComponent.h"
 #include "framework/ui/widgets/ProSlider.h"
 #include "framework/ui/widgets/RichTextButton.h"
 #include "product/editor/PopupDisplayHelper.h"
+#include "product/editor/family/ZelsEditor.h"
 #include "product/editor/panel/LinkHelper.h"
 #include "product/editor/panel/PanelLayout.h"
 #include "product/editor/panel/StereoShowingUpdater.h"
@@ -26,10 +26,7 @@ class Core;
     parameter. A 20 ms timer moves the meters and the wheels; the stereo section shows only on
     a stereo output with "stereo_show" on; linked record and play switches follow each other.
     Message thread only. */
-class Editor : public juce::Component,
-               public kp::PluginSimpleEditorContent,
-               public kp::PaintableWithDelegate::Delegate,
-               private juce::MultiTimer
+class Editor : public ZelsEditor, public kp::PaintableWithDelegate::Delegate
 {
 public:
     /** True when every sprite archive of the product editor is installed intact. Message
@@ -51,6 +48,10 @@ public:
 
     /** Starts, on the first call in the process, the new-version query over this editor. */
     void refresh() override;
+
+    /** Below the toolbar. */
+    juce::Rectangle<int> getScribbleArea() override;
+    kp::box::Box* getScribbleBox() override;
 
     /** Set once a refresh started the new-version query; a set flag keeps it off. */
     static std::atomic<bool>& getNewVersionQueryFlag();

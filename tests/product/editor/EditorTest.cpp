@@ -323,3 +323,18 @@ TEST_F(EditorTest, TheMetersAndTheStripFollowTheTimer)
     EXPECT_EQ(strip->getChildComponent(0)->getBounds(), juce::Rectangle<int>(148, 33, 634, 78));
 }
 } // namespace
+
+namespace
+{
+TEST_F(EditorTest, ScribblesLiveBelowTheToolbarAndComeFromTheScribbleArchive)
+{
+    EXPECT_EQ(editor->getScribbleArea(),
+              editor->getLocalBounds().withTop(panellayout::toolbarHeight));
+    EXPECT_EQ(editor->getScribbleBox(), &assets::getArchive<assets::Archive::scribble>());
+    EXPECT_TRUE(editor->getOptions().showsImportExportItems);
+    EXPECT_EQ(editor->getOptions().manualFile.getFileName(), "Calvenor Zels - User Manual.pdf");
+
+    editor->setSize(editor->getWidth(), 30);
+    EXPECT_EQ(editor->getScribbleArea().getHeight(), 0);
+}
+} // namespace
