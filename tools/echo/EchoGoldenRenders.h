@@ -2,6 +2,7 @@
 
 #include "dsp/core/EffectRegistry.h"
 #include "dsp/core/TPublicEffect.h"
+#include "dsp/models/echo/HeadSection.h"
 #include "dsp/models/echo/MultiHeadDelay.h"
 
 #include <algorithm>
@@ -42,39 +43,28 @@ inline void apply(int setting, TPublicEffect& effect)
 {
     using Param = MultiHeadDelay::Param;
     const auto set = [&](int index, float value) { effect.setParameter(index, false, value); };
-    const auto setHeads = [&](float play, float rec)
+    const auto setRouting = [&](float play, int selector, float feedback)
     {
         for (int k = 0; k < 4; ++k)
-        {
-            set(Param::play1Top + k, play);
-            set(Param::play1Bot + k, play);
-            set(Param::rec1Top + k, rec);
-            set(Param::rec1Bot + k, rec);
-        }
+            for (int first : {Param::rec1Top, Param::rec1Bot, Param::play1Top, Param::play1Bot})
+                set(first + k, first == Param::play1Top || first == Param::play1Bot ? play : 1.0f);
+
+        set(Param::selectorTop, static_cast<float>(selector));
+        set(Param::selectorBot, static_cast<float>(selector));
+        set(Param::feedbackTop, feedback);
+        set(Param::feedbackBot, feedback);
     };
 
     switch (setting)
     {
         case allHeadsWithFeedback:
-            setHeads(1.0f, 1.0f);
-            set(Param::selectorTop, 1.0f);
-            set(Param::selectorBot, 1.0f);
-            set(Param::feedbackTop, 8.0f);
-            set(Param::feedbackBot, 8.0f);
+            setRouting(1.0f, HeadSection::repeat, 8.0f);
             break;
         case swell:
-            setHeads(0.0f, 1.0f);
-            set(Param::selectorTop, 2.0f);
-            set(Param::selectorBot, 2.0f);
-            set(Param::feedbackTop, 6.0f);
-            set(Param::feedbackBot, 6.0f);
+            setRouting(0.0f, HeadSection::swell, 6.0f);
             break;
         case stereoCrossWithWowAndHum:
-            setHeads(1.0f, 1.0f);
-            set(Param::selectorTop, 1.0f);
-            set(Param::selectorBot, 1.0f);
-            set(Param::feedbackTop, 6.0f);
-            set(Param::feedbackBot, 6.0f);
+            setRouting(1.0f, HeadSection::repeat, 6.0f);
             set(Param::stereoHideShow, 1.0f);
             set(Param::stereoMode, static_cast<float>(MultiHeadDelay::cross));
             set(Param::wow, 10.0f);
