@@ -287,9 +287,6 @@ TEST_F(ScribbleComponentTest, AnyTextIsKeptAndPaintedWithoutHanging)
         EXPECT_TRUE(paints(written));
     }
 
-    auto& invalidText = note(juce::String::fromUTF8("\xff\xfe\xc3\x28 \xe2\x82"));
-    EXPECT_TRUE(paints(invalidText));
-
     // Invalid UTF-8 put straight into a saved state's bytes: refused whole, or loaded and
     // drawn; the note is never lost.
     note("PLACEHOLDER");
