@@ -41,8 +41,8 @@ const juce::String jackDeviceSetup =
     R"(<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system" audioDeviceInChans="11" audioDeviceOutChans="11"/>)";
 
 constexpr int screenWidth = 1280, screenHeight = 800;
-constexpr int windowTimeoutMs = 20000;
-constexpr int exitTimeoutMs = 15000;
+constexpr int windowTimeoutMs = 60000;
+constexpr int exitTimeoutMs = 60000; // bounds, not waits: generous for a loaded machine
 constexpr int closeAttemptMs = 5000;
 constexpr int installTimeoutMs = 60000;
 

@@ -87,7 +87,7 @@ TEST(TapDetector, BuiltInSelfTestPasses)
     // The self-test taps in real time with sleeps of 100 ms; on a loaded machine (sanitizer
     // builds, parallel tests) a sleep can overrun enough to shift the rate, so a run that
     // fails is repeated before the result counts. The table tests above are exact.
-    constexpr int maxRuns = 3;
+    constexpr int maxRuns = 8;
     zeltest::JuceUnitTestOutcome outcome;
 
     for (int run = 0; run < maxRuns; ++run)
