@@ -5,16 +5,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <initializer_list>
 #include <random>
 #include <utility>
 #include <vector>
 
 /** Ten seconds of stereo noise at 44.1 kHz through the facade and a model built by type, in
-    512-sample host blocks, with the given (index, value) rows set first. The counter "realtime"
-    is seconds of audio per second of CPU. */
+    512-sample host blocks, after setUp has configured the prepared and reset facade. The
+    counter "realtime" is seconds of audio per second of CPU. */
 inline void runModelThroughFacade(benchmark::State& state, int type,
-                                  std::initializer_list<std::pair<int, float>> rows)
+                                  const std::function<void(TPublicEffect&)>& setUp)
 {
     constexpr float sampleRateHz = 44100.0f;
     constexpr double audioSeconds = 10.0;
@@ -36,8 +37,7 @@ inline void runModelThroughFacade(benchmark::State& state, int type,
     TPublicEffect effect(EffectRegistry::create(type));
     effect.prepare(2, 2, sampleRateHz);
     effect.reset();
-    for (const auto& [index, value] : rows)
-        effect.setParameter(index, false, value);
+    setUp(effect);
 
     for (auto _ : state)
     {
@@ -54,4 +54,15 @@ inline void runModelThroughFacade(benchmark::State& state, int type,
 
     state.counters["realtime"] =
         benchmark::Counter(audioSeconds, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+/** The same with the given (index, value) rows set first. */
+inline void runModelThroughFacade(benchmark::State& state, int type,
+                                  std::initializer_list<std::pair<int, float>> rows)
+{
+    const std::vector<std::pair<int, float>> rowsToSet(rows);
+    runModelThroughFacade(state, type, [&rowsToSet](TPublicEffect& effect) {
+        for (const auto& [index, value] : rowsToSet)
+            effect.setParameter(index, false, value);
+    });
 }
