@@ -111,6 +111,10 @@ Editor::Editor(Core* editorCore) : ZelsEditor(editorCore, makeEditorOptions()), 
     addPanel(mono, "mono", "monoPanel");
     addPanel(stereo, "stereo", "stereoPanel");
     addPanel(master, "master", "masterPanel");
+
+    toolbar = std::make_unique<ZelsToolbar>(*this);
+    toolbar->setBounds(0, 0, mono.component->getWidth(), panellayout::toolbarHeight);
+    addAndMakeVisible(*toolbar);
     stackPanels();
 
     wheels = std::make_unique<kp::box::SpriteComponent>(
@@ -339,7 +343,7 @@ void Editor::showStereoSection(bool available, bool shown)
 
 void Editor::stackPanels()
 {
-    topStrip->setTopLeftPosition(0, panellayout::toolbarHeight);
+    topStrip->setTopLeftPosition(0, toolbar->getBottom());
     mono.component->setTopLeftPosition(0, topStrip->getBottom());
     const auto* above = mono.component.get();
 
@@ -374,7 +378,7 @@ std::atomic<bool>& Editor::getNewVersionQueryFlag()
 
 juce::Rectangle<int> Editor::getScribbleArea()
 {
-    const auto toolbarBottom = juce::jmin(panellayout::toolbarHeight, getHeight());
+    const auto toolbarBottom = juce::jmin(toolbar->getBottom(), getHeight());
     return getLocalBounds().withTop(toolbarBottom);
 }
 

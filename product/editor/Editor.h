@@ -18,6 +18,7 @@
 #include "product/editor/panel/StereoShowingUpdater.h"
 #include "product/editor/panel/TapeWheelsClock.h"
 #include "product/editor/panel/WheelsModePopupMenuHelper.h"
+#include "product/editor/toolbar/ZelsToolbar.h"
 
 class Core;
 
@@ -60,6 +61,7 @@ public:
     /** One tick of the animation timer: meters, the top strip and the wheels. */
     void timerCallback(int timerId) override;
 
+    ZelsToolbar& getToolbar() const noexcept { return *toolbar; }
     /** The panel component of a section ("monoPanel", "stereoPanel", "masterPanel"). */
     juce::Component& getPanelComponent(panellayout::Section section) const;
 
@@ -117,6 +119,7 @@ private:
 
     Core& core;
 
+    std::unique_ptr<ZelsToolbar> toolbar;
     std::unique_ptr<kp::SpriteComponent> topStrip;
     std::unique_ptr<WheelsModePopupMenuHelper> wheelsModeMenu;
     std::unique_ptr<kp::box::SpriteComponent> wheels;
