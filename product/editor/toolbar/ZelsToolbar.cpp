@@ -128,6 +128,7 @@ ZelsToolbar::ZelsToolbar(ZelsEditor& owner)
     redoCarer->refresh();
 
     burgerLookAndFeel = makeIconLook(toolbaricons::makeBurger());
+    burgerButton.setButtonText({});
     burgerButton.setLookAndFeel(burgerLookAndFeel.get());
     burgerButton.onClick = [this] {
         if (onAction)

@@ -106,6 +106,14 @@ TEST_F(ZelsToolbarTest, ButtonsLieInOneRowOverTheBlackBar)
     for (const auto& [name, bounds] : places)
         EXPECT_EQ(widget<juce::Component>(name).getBounds(), bounds) << name;
 
+    const std::map<juce::String, juce::String> texts = {
+        {"saveButton", "SAVE"}, {"saveAsButton", "SAVE AS"}, {"aButton", "A"}, {"bButton", "B"}};
+    for (auto* child : toolbar.getChildren())
+        if (auto* button = dynamic_cast<juce::Button*>(child))
+            EXPECT_EQ(button->getButtonText(),
+                      texts.count(button->getName()) ? texts.at(button->getName()) : "")
+                << "icon buttons carry no text";
+
     toolbar.setSize(700, 16);
     EXPECT_EQ(widget("powerSwitch").getBounds(), juce::Rectangle<int>(2, 2, 12, 12));
     EXPECT_EQ(widget("burger menu").getBounds(), juce::Rectangle<int>(686, 2, 12, 12));
