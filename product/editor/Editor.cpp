@@ -10,6 +10,7 @@
 #include "product/editor/panel/WidgetLooks.h"
 #include "product/engine/Core.h"
 #include "product/engine/Setup.h"
+#include "product/engine/ZelsResources.h"
 
 namespace
 {
@@ -147,6 +148,8 @@ Editor::Editor(Core* editorCore) : ZelsEditor(editorCore, makeEditorOptions()), 
                                                     juce::ModifierKeys::commandModifier));
     swellLinker->addSliderCarer(&findSliderCarer("swell_top"));
     swellLinker->addSliderCarer(&findSliderCarer("swell_bottom"));
+
+    addPreferencesWindow();
 
     setWantsKeyboardFocus(true);
     refreshWidget();
@@ -334,6 +337,25 @@ LinkHelper::SectionPairs Editor::findHeadPairs(const juce::String& suffix) const
     return pairs;
 }
 
+void Editor::addPreferencesWindow()
+{
+    constexpr int wholeWindow = 10000;
+
+    preferencesPanel = std::make_unique<PreferencesPanel>(*getResources().getPreferencesSet());
+    preferencesConstrainer.setMinimumOnscreenAmounts(wholeWindow, wholeWindow, wholeWindow,
+                                                     wholeWindow);
+    preferencesWindow = std::make_unique<ZelsEditor::PreferencesWindow>();
+    preferencesWindow->setConstrainer(&preferencesConstrainer);
+    preferencesWindow->setContentNonOwned(preferencesPanel.get(), true);
+    preferencesWindow->setCentrePosition(getLocalBounds().getCentre());
+    addChildComponent(*preferencesWindow);
+}
+
+juce::Component* Editor::getPreferencesPanel()
+{
+    return preferencesWindow.get();
+}
+
 void Editor::showStereoSection(bool available, bool shown)
 {
     findSwitch("stereo_show").setEnabled(available);
@@ -398,6 +420,8 @@ void Editor::refresh()
     args.productCode = newVersionProductCode;
     args.remindFile = getResources().getUserDataFolder().getChildFile("versioncheck.xml");
     args.componentToCentreAround = this;
+    if (auto* zelsResources = dynamic_cast<ZelsResources*>(&getResources()))
+        args.launcher = &zelsResources->getThreadLauncher();
     kp::NewVersionAvailableComponent::enterModalWindowIfNeeded(args);
 }
 

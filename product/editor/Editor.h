@@ -18,6 +18,7 @@
 #include "product/editor/panel/StereoShowingUpdater.h"
 #include "product/editor/panel/TapeWheelsClock.h"
 #include "product/editor/panel/WheelsModePopupMenuHelper.h"
+#include "product/editor/preferences/PreferencesPanel.h"
 #include "product/editor/toolbar/ZelsToolbar.h"
 
 class Core;
@@ -53,6 +54,8 @@ public:
     /** Below the toolbar. */
     juce::Rectangle<int> getScribbleArea() override;
     kp::box::Box* getScribbleBox() override;
+    /** The preferences window (hidden until the burger menu shows it). */
+    juce::Component* getPreferencesPanel() override;
 
     /** Set once a refresh started the new-version query; a set flag keeps it off. */
     static std::atomic<bool>& getNewVersionQueryFlag();
@@ -112,6 +115,7 @@ private:
     kp::ParameterSliderCarer& findSliderCarer(const juce::String& name) const;
     LinkHelper::SectionPairs findHeadPairs(const juce::String& suffix) const;
 
+    void addPreferencesWindow();
     void showStereoSection(bool available, bool shown);
     void stackPanels();
     void updateMeters();
@@ -130,6 +134,11 @@ private:
     std::unique_ptr<StereoShowingUpdater> stereoShowingUpdater;
     std::unique_ptr<LinkHelper> linkHelper;
     std::unique_ptr<kp::CaredSlidersLinker> swellLinker;
+
+    std::unique_ptr<PreferencesPanel> preferencesPanel;
+    /** Keeps the preferences window wholly inside the editor. */
+    juce::ComponentBoundsConstrainer preferencesConstrainer;
+    std::unique_ptr<ZelsEditor::PreferencesWindow> preferencesWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Editor)
 };

@@ -338,3 +338,35 @@ TEST_F(EditorTest, ScribblesLiveBelowTheToolbarAndComeFromTheScribbleArchive)
     EXPECT_EQ(editor->getScribbleArea().getHeight(), 0);
 }
 } // namespace
+
+namespace
+{
+TEST_F(EditorTest, ThePreferencesWindowIsAHiddenChildShowingThePanelAndOnlyHidesWhenClosed)
+{
+    auto* window = dynamic_cast<ZelsEditor::PreferencesWindow*>(editor->getPreferencesPanel());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getParentComponent(), editor.get());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->isOnDesktop());
+
+    auto* panel = window->getContentComponent();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getName(), "preferencesPanel");
+    EXPECT_EQ(panel->getBounds().getWidth(), 400);
+    EXPECT_EQ(panel->getBounds().getHeight(), 206);
+    EXPECT_TRUE(editor->getLocalBounds().contains(window->getBounds()));
+
+    // Dragged far off, the window stays wholly inside the editor.
+    window->setVisible(true);
+    auto* constrainer = window->getConstrainer();
+    ASSERT_NE(constrainer, nullptr);
+    auto bounds = window->getBounds() + juce::Point<int>(5000, 5000);
+    constrainer->setBoundsForComponent(window, bounds, false, false, false, false);
+    EXPECT_TRUE(editor->getLocalBounds().contains(window->getBounds()));
+
+    window->closeButtonPressed();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(editor->getPreferencesPanel(), window) << "hidden, not deleted";
+}
+} // namespace
+
