@@ -1,5 +1,6 @@
 #include "bench/ModelBench.h"
 #include "dsp/models/equalisers/FourBandEQ.h"
+#include "dsp/models/equalisers/PreampBandEQ.h"
 #include "dsp/models/equalisers/SwitchedEQ.h"
 
 // One row per equaliser, each with every band working and oversampling on where it has it.
@@ -29,7 +30,20 @@ void BM_SwitchedEQ(benchmark::State& state)
                            {P::lpf, 1.0f},
                            {P::oversampling, 1.0f}});
 }
+
+void BM_PreampBandEQ(benchmark::State& state)
+{
+    using P = PreampBandEQ::Param;
+    runModelThroughFacade(state, PreampBandEQ::type,
+                          {{P::gain, 0.9f},
+                           {P::lowGain, 0.8f},
+                           {P::mid1Gain, 0.9f},
+                           {P::mid2Gain, 0.2f},
+                           {P::highGain, 0.7f},
+                           {P::oversampling, 1.0f}});
+}
 } // namespace
 
 BENCHMARK(BM_FourBandEQ)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SwitchedEQ)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreampBandEQ)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include "dsp/models/echo/MultiHeadDelay.h"
 #include "dsp/models/equalisers/FourBandEQ.h"
+#include "dsp/models/equalisers/PreampBandEQ.h"
 #include "dsp/models/equalisers/SwitchedEQ.h"
 
 #include <initializer_list>
@@ -26,6 +27,8 @@ constexpr std::initializer_list<ModelEntry> models{
      FourBandEQ::numParameters},
     {SwitchedEQ::type, []() -> TEffect* { return new SwitchedEQ(); }, SwitchedEQ::parameterTable,
      SwitchedEQ::numParameters},
+    {PreampBandEQ::type, []() -> TEffect* { return new PreampBandEQ(); },
+     PreampBandEQ::parameterTable, PreampBandEQ::numParameters},
 };
 
 const ModelEntry* findModel(int type) noexcept
