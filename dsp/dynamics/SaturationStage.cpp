@@ -165,17 +165,23 @@ void SaturationStage::process(SampleBlock& io, SampleBlock scratch[2]) noexcept
 void SaturationStage::processAndMeasure(SampleBlock& io, SampleBlock scratch[2]) noexcept
 {
     process(io, scratch);
-
-    const float peak = blockPeak(scratch[0].data);
-    const float fall = sampleRate <= 48000.0f ? 0.995f : 0.9978f;
-    level = (peak * 0.5f + level) * fall;
-    if (level < levelFloor)
-        level = 0.0f;
+    level = measuredLevel(level, blockPeak(scratch[0].data), sampleRate);
 }
 
 void SaturationStage::decayLevel() noexcept
 {
-    level -= levelDecay * level;
-    if (level < levelFloor)
-        level = 0.0f;
+    level = decayedLevel(level);
+}
+
+float SaturationStage::measuredLevel(float level, float peak, float rate) noexcept
+{
+    const float fall = rate <= 48000.0f ? 0.995f : 0.9978f;
+    const float next = (peak * 0.5f + level) * fall;
+    return next < levelFloor ? 0.0f : next;
+}
+
+float SaturationStage::decayedLevel(float level) noexcept
+{
+    const float next = level - levelDecay * level;
+    return next < levelFloor ? 0.0f : next;
 }

@@ -47,6 +47,13 @@ struct SaturationStage
     /** Lets level fall by 2 % (for blocks that are not processed). */
     void decayLevel() noexcept;
 
+    /** The level after a block whose side signal peaked at peak, at the rate (Hz): for owners
+        that keep the reading themselves. */
+    static float measuredLevel(float level, float peak, float rate) noexcept;
+
+    /** The level after decayLevel(). */
+    static float decayedLevel(float level) noexcept;
+
     float sampleRate = 44100.0f; ///< Hz
     Clipper clipper;
     FirstOrderSection postFilter, preFilter, outputFilter;

@@ -1,0 +1,84 @@
+#include "dsp/models/common/OversampledSlices.h"
+
+#include "dsp/core/BlockOps.h"
+#include "dsp/filters/Upsampling.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr int blockSize = SampleBlock::numSamples;
+}
+
+OversampledSlices::OversampledSlices() noexcept
+{
+    for (auto& oversampler : oversamplers)
+        oversampler.factor = 2;
+    reset();
+}
+
+void OversampledSlices::setFactor(int newFactor) noexcept
+{
+    factor = newFactor == 2 || newFactor == 4 ? newFactor : 1;
+
+    if (factor != 1)
+        for (auto& oversampler : oversamplers)
+            oversampler.factor = factor;
+}
+
+int OversampledSlices::latencyForFactor(int f) noexcept
+{
+    return f == 4 ? 4 : (f == 2 ? 3 : 0);
+}
+
+int OversampledSlices::latencySamples() const noexcept
+{
+    return latencyForFactor(factor);
+}
+
+void OversampledSlices::reset() noexcept
+{
+    for (auto& oversampler : oversamplers)
+        oversampler.reset();
+}
+
+void OversampledSlices::delayWhenOversampling(int c, SampleBlock& block) noexcept
+{
+    if (factor != 1)
+        oversamplers[c].delayBlock(block);
+}
+
+void OversampledSlices::upsample(int k, const SampleBlock& in) noexcept
+{
+    auto& oversampler = oversamplers[k];
+
+    if (factor == 4)
+    {
+        halfbandUpsample2x(oversampler.stage1State, halfway, in.data, blockSize);
+        halfbandUpsample2xStage2(oversampler.stage2State, upsampled[k], halfway, 2 * blockSize);
+    }
+    else
+    {
+        halfbandUpsample2x(oversampler.stage1State, upsampled[k], in.data, blockSize);
+    }
+}
+
+void OversampledSlices::loadSlice(SampleBlock& slice, int k, int j) const noexcept
+{
+    blockCopyFromArray(slice, upsampled[k] + j * blockSize);
+}
+
+void OversampledSlices::storeSlice(int c, int j, const SampleBlock& slice) noexcept
+{
+    std::copy(slice.data, slice.data + blockSize, upsampled[c] + j * blockSize);
+}
+
+void OversampledSlices::decimate(int c, SampleBlock& out) noexcept
+{
+    auto& decimator = oversamplers[c].decimator;
+
+    if (factor == 4)
+        decimator.decimate4x(out.data, upsampled[c]);
+    else
+        decimator.decimate2x(out.data, upsampled[c]);
+}
