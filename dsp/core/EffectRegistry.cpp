@@ -1,5 +1,7 @@
 #include "dsp/core/EffectRegistry.h"
 
+#include "dsp/models/compressors/DynamicsLeveler.h"
+#include "dsp/models/compressors/InputDriveCompr.h"
 #include "dsp/models/echo/MultiHeadDelay.h"
 #include "dsp/models/equalisers/FourBandEQ.h"
 #include "dsp/models/equalisers/PreampBandEQ.h"
@@ -29,6 +31,10 @@ constexpr std::initializer_list<ModelEntry> models{
      SwitchedEQ::numParameters},
     {PreampBandEQ::type, []() -> TEffect* { return new PreampBandEQ(); },
      PreampBandEQ::parameterTable, PreampBandEQ::numParameters},
+    {InputDriveCompr::type, []() -> TEffect* { return new InputDriveCompr(); },
+     InputDriveCompr::parameterTable, InputDriveCompr::numParameters},
+    {DynamicsLeveler::type, []() -> TEffect* { return new DynamicsLeveler(); },
+     DynamicsLeveler::parameterTable, DynamicsLeveler::numParameters},
 };
 
 const ModelEntry* findModel(int type) noexcept

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "dsp/core/ParameterDescriptor.h"
+#include "dsp/core/TEffect.h"
+#include "dsp/models/common/GainGlide.h"
+#include "dsp/models/common/ModelChannels.h"
+#include "dsp/models/common/OversampledSlices.h"
+#include "dsp/models/common/PendingControls.h"
+#include "dsp/models/compressors/LevelMeterSet.h"
+#include "dsp/models/compressors/LevelerUnit.h"
+
+#include <atomic>
+
+/** The optical levelling amplifier (engine type 413): "Gain" and "Peak Reduction" into an
+    optical gain cell, a compress/limit switch, a side-chain emphasis, two model voicings, a
+    time-constant modifier, a harmonics stage with low-frequency equalisation in front of the
+    cell, input level, parallel mix, output level, 2x/4x oversampling and left/right (linked)
+    or mid/side operation.
+
+    Threads: setParameter and decayForSilence run on the message thread and only hand values
+    over; process applies them at the start of its next block ("Oversampling" recomputes the
+    rates there), so the units, filters and meters belong to the audio thread. getMeter reads
+    published readings from any thread. prepare runs while no audio is processed. An owner
+    that embeds the model calls the same operations.
+*/
+class DynamicsLeveler : public TEffect
+{
+public:
+    static constexpr int type = 413;
+    static constexpr int numParameters = 19;
+    static const ParameterDescriptor parameterTable[numParameters];
+
+    enum Param
+    {
+        gain,
+        peakReduction,
+        compLimit,
+        sideGain,
+        sidePeakReduction,
+        sideCompLimit,
+        model,
+        inLevel,
+        midSideMode,
+        sidechain,
+        parallel,
+        output,
+        meterCalibration,
+        meterFullScale,
+        harmonics,
+        midSolo,
+        sideSolo,
+        oversampling,
+        timeConstantModifier
+    };
+
+    /** getMeter indexes; the "side" level and reduction ones read 0 in left/right mode. */
+    enum Meter
+    {
+        gainReductionMeter,
+        sideGainReductionMeter,
+        inputMeter,
+        sideInputMeter,
+        outputMeter,
+        sideOutputMeter,
+        harmonicsMeter,
+        secondHarmonicsMeter,
+        numMeters
+    };
+
+    DynamicsLeveler();
+
+    void reset() noexcept override;
+    void prepare(int numInputs, int numOutputs, float sampleRate) override;
+    int getInfo(EffectInfo& info) noexcept override;
+    float setParameterNormalised(int index, bool queryOnly, float normalised) noexcept override;
+    float setParameter(int index, bool queryOnly, float value) noexcept override;
+
+    /** One block without side chain. */
+    void process(SampleBlock* outputs, const SampleBlock* inputs) noexcept override;
+
+    /** One block; inputs holds the main blocks followed by sideChainCount (0 to 2) side-chain
+        blocks that the detectors follow instead of the main inputs. */
+    void process(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount) noexcept;
+
+    /** Gain reduction and harmonics (each query lets them fall), input and output levels, in
+        dB; see Meter. Any thread. */
+    float getMeter(int index) noexcept override;
+
+    /** Stores the flag only: switching on resets nothing. */
+    void setActive(int newActive) noexcept override;
+
+    /** Lets the level meters fall, at the start of the next block. */
+    void decayForSilence(int milliseconds) noexcept override;
+
+private:
+    void applyControls(uint32_t changed) noexcept;
+    void applyControl(int index, float value) noexcept;
+    void updateRates() noexcept;
+    void updateSolo() noexcept;
+    void processCore(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount) noexcept;
+    void processMidSide(SampleBlock* outputs, int sideChainCount,
+                        const SampleBlock* sideChain) noexcept;
+    bool runsMidSide() const noexcept { return midSideOn && channels.numInputs == 2; }
+
+    ModelChannels channels;
+    float sampleRate = 44100.0f;
+    bool midSideOn = false;
+    LevelerUnit units[3]; // left/right; mid and channel 0's harmonics; side and channel 1's
+    LevelMeterSet meters;
+    GainGlide inLevelGain, parallelMix = GainGlide::at(0.0f), outputGain = GainGlide::at(0.0f);
+    bool midSoloOn = false, sideSoloOn = false;
+    OversampledSlices slices;
+
+    SampleBlock scaledInputs[OversampledSlices::maxBlocks];
+    SampleBlock coreInputs[OversampledSlices::maxBlocks]; // the saturated channels, side chain
+    SampleBlock midPair[2], sidePair[2], midResult, sideResult, dry;
+
+    PendingControls<numParameters> controls;
+    std::atomic<int> requestedFactor{1};       // read by getInfo on any thread
+    std::atomic<bool> publishedMidSide{false}; // the path the meters describe
+    std::atomic<bool> publishedStereo{true};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DynamicsLeveler)
+};

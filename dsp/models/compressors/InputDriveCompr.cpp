@@ -1,0 +1,430 @@
+#include "dsp/models/compressors/InputDriveCompr.h"
+
+#include "dsp/core/BlockOps.h"
+#include "dsp/models/common/TableParameter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+using PD = ParameterDescriptor;
+constexpr int blockSize = SampleBlock::numSamples;
+constexpr int leftRightUnit = 0, midUnit = 1, sideUnit = 2;
+
+float dbToGain(float dB) noexcept
+{
+    return std::pow(10.0f, dB / 20.0f);
+}
+
+/** The oversampling factor of the "Oversampling" value: 1 gives 2, 2 gives 4, anything else 1. */
+int factorOf(float value) noexcept
+{
+    return value == 1.0f ? 2 : (value == 2.0f ? 4 : 1);
+}
+
+float gainReductionDb(DriveCompressorUnit& unit) noexcept
+{
+    return 20.0f * std::log10(unit.takeGainReduction());
+}
+
+float harmonicsDb(DriveCompressorUnit& unit) noexcept
+{
+    return 7.0f * std::log10(unit.takeHarmonicsLevel());
+}
+} // namespace
+
+const ParameterDescriptor InputDriveCompr::parameterTable[numParameters] = {
+    {PD::linearWithOff, -48.0f, 0.0f, 0, "Input", "dB"},
+    {PD::linearWithOff, -36.0f, 12.0f, 0, "Output", "dB"},
+    {PD::linear, 0.0f, 7.0f, 0, "Attack", ""},
+    {PD::linear, 0.0f, 7.0f, 0, "Release", ""},
+    {PD::integer, 0.0f, 4.0f, 0, "Ratio", ""},
+    {PD::linear, -48.0f, 0.0f, 0, "Side Input", "dB"},
+    {PD::linear, -36.0f, 12.0f, 0, "Side Output", "dB"},
+    {PD::linear, 0.0f, 7.0f, 0, "Side Attack", ""},
+    {PD::linear, 0.0f, 7.0f, 0, "Side Release", ""},
+    {PD::integer, 0.0f, 4.0f, 0, "Side Ratio", ""},
+    {PD::integer, 0.0f, 1.0f, 0, "Mode", ""},
+    {PD::linear, 0.0f, 100.0f, 0, "Parallel", "%"},
+    {PD::linear, -36.0f, 0.0f, 0, "Meter calibration", "dB"},
+    {PD::linear, 0.0f, 24.0f, 0, "Fondo scala meter", "dB"},
+    {PD::integer, 0.0f, 1.0f, 0, "Mid Solo", ""},
+    {PD::integer, 0.0f, 1.0f, 0, "Side Solo", ""},
+    {PD::integer, 0.0f, 2.0f, 0, "Revision", ""},
+    {PD::linear, -15.0f, 15.0f, 0, "Master In Level", "dB"},
+    {PD::linear, -15.0f, 15.0f, 0, "Master Output", "dB"},
+    {PD::linear, -15.0f, 15.0f, 0, "Harmonics", nullptr},
+    {PD::linear, 0.0f, 15.0f, 0, "LF Sens", "dB"},
+    {PD::integer, 0.0f, 2.0f, 0, "Oversampling", nullptr},
+    {PD::integer, 0.0f, 1.0f, 0, "Out level post-parallel", nullptr},
+};
+
+InputDriveCompr::InputDriveCompr()
+{
+    prepare(2, 2, 44100.0f);
+    reset();
+}
+
+void InputDriveCompr::reset() noexcept
+{
+    for (auto& unit : units)
+        unit.reset();
+    slices.reset();
+}
+
+void InputDriveCompr::prepare(int numInputs, int numOutputs, float newSampleRate)
+{
+    channels.set(numInputs, numOutputs);
+
+    if (std::isfinite(newSampleRate) && newSampleRate > 0.0f)
+        sampleRate = std::clamp(newSampleRate, 8000.0f, 768000.0f);
+    else
+        jassertfalse;
+
+    // Values handed over before the first block are applied here; no audio runs meanwhile.
+    applyControls(controls.takeChanged());
+    updateRates();
+}
+
+void InputDriveCompr::updateRates() noexcept
+{
+    const float rate = sampleRate * static_cast<float>(slices.getFactor());
+    units[leftRightUnit].prepare(channels.numInputs, rate);
+    units[midUnit].prepare(1, rate);
+    units[sideUnit].prepare(1, rate);
+    meters.setSampleRate(rate);
+    publishedMidSide.store(runsMidSide(), std::memory_order_relaxed);
+    publishedStereo.store(channels.numInputs == 2, std::memory_order_relaxed);
+}
+
+int InputDriveCompr::getInfo(EffectInfo& info) noexcept
+{
+    return describeModel(
+        info, parameterTable, numParameters,
+        OversampledSlices::latencyForFactor(requestedFactor.load(std::memory_order_relaxed)));
+}
+
+float InputDriveCompr::setParameterNormalised(int index, bool queryOnly, float normalised) noexcept
+{
+    return setParameterThroughTable(*this, parameterTable, numParameters, index, queryOnly,
+                                    normalised);
+}
+
+float InputDriveCompr::setParameter(int index, bool queryOnly, float value) noexcept
+{
+    float n = 0.0f;
+    if (!clampToRow(parameterTable, numParameters, index, value, n))
+        return -1.0f;
+
+    if (queryOnly)
+        return n;
+
+    controls.store(index, value);
+
+    if (index == oversampling)
+        requestedFactor.store(factorOf(value), std::memory_order_relaxed);
+
+    return n;
+}
+
+float InputDriveCompr::normalisedOf(int index, float value) const noexcept
+{
+    return ParameterDescriptor::valueToNormalised(parameterTable[index], value);
+}
+
+void InputDriveCompr::applyControls(uint32_t changed) noexcept
+{
+    if (changed == 0)
+        return;
+
+    bool ratesChanged = false;
+
+    for (int index = 0; index < numParameters; ++index)
+    {
+        if (!PendingControls<numParameters>::has(changed, index))
+            continue;
+
+        const float v = controls.load(index);
+
+        switch (index)
+        {
+            case mode:
+                ratesChanged |= midSideMode != (v > 0.5f);
+                midSideMode = v > 0.5f;
+                break;
+            case parallel:
+                parallelMix.setValue(normalisedOf(parallel, v));
+                parallelMix.jumpToTarget();
+                break;
+            case meterCalibration:
+                meters.setCalibrationDb(v);
+                break;
+            case meterFullScale:
+                meters.setFullScaleDb(v);
+                break;
+            case midSolo:
+                midSoloOn = v > 0.5f;
+                updateSolo();
+                break;
+            case sideSolo:
+                sideSoloOn = v > 0.5f;
+                updateSolo();
+                break;
+            case masterIn:
+                masterInGain.setValueDb(v);
+                break;
+            case masterOutput:
+                masterOutGain.setValueDb(v);
+                break;
+            case oversampling:
+                slices.setFactor(factorOf(v));
+                ratesChanged = true;
+                break;
+            case outLevelPostParallel:
+                dryBypassesOutput = v > 0.5f;
+                break;
+            default:
+                applyUnitControl(index, v);
+                break;
+        }
+    }
+
+    if (ratesChanged)
+        updateRates();
+}
+
+void InputDriveCompr::applyUnitControl(int index, float v) noexcept
+{
+    auto& lr = units[leftRightUnit];
+    auto& mid = units[midUnit];
+    auto& side = units[sideUnit];
+
+    switch (index)
+    {
+        case input:
+        {
+            const float dB = std::max(v, -100.0f);
+            lr.inputGain.setValue(dbToGain(dB + 24.0f));
+            mid.inputGain.setValue(dbToGain(dB + 24.0f));
+            meters.setInputGain(LevelMeterSet::inputLeft, dbToGain(dB + 22.0f));
+            break;
+        }
+        case output:
+            lr.outputGain.setValue(dbToGain(v));
+            mid.outputGain.setValue(dbToGain(v));
+            dryOutputGain = dbToGain(v);
+            break;
+        case attack:
+            lr.setAttackPosition(normalisedOf(attack, v));
+            mid.setAttackPosition(normalisedOf(attack, v));
+            break;
+        case release:
+            lr.setReleasePosition(normalisedOf(release, v));
+            mid.setReleasePosition(normalisedOf(release, v));
+            break;
+        case ratio:
+            lr.setRatio(static_cast<int>(v));
+            mid.setRatio(static_cast<int>(v));
+            break;
+        case sideInput:
+            side.inputGain.setValue(dbToGain(v + 30.0f));
+            meters.setInputGain(LevelMeterSet::inputRight, dbToGain(v + 22.0f));
+            break;
+        case sideOutput:
+            side.outputGain.setValue(dbToGain(v - 6.0f));
+            drySideOutputGain = dbToGain(v);
+            break;
+        case sideAttack:
+            side.setAttackPosition(normalisedOf(sideAttack, v));
+            break;
+        case sideRelease:
+            side.setReleasePosition(normalisedOf(sideRelease, v));
+            break;
+        case sideRatio:
+            side.setRatio(static_cast<int>(v));
+            break;
+        case revision:
+            for (auto& unit : units)
+                unit.setRevision(static_cast<int>(v));
+            break;
+        case harmonics:
+        {
+            const float gain = normalisedOf(harmonics, v) < 0.001f ? 0.001f : dbToGain(0.7f * v);
+            for (auto& unit : units)
+                unit.setHarmonicsGain(gain);
+            break;
+        }
+        case lfSens:
+            for (auto& unit : units)
+                unit.setLfSensDb(v);
+            break;
+        default:
+            break;
+    }
+}
+
+void InputDriveCompr::updateSolo() noexcept
+{
+    // One solo mutes the other path; both or neither play both.
+    const bool onlyMid = midSoloOn && !sideSoloOn;
+    const bool onlySide = sideSoloOn && !midSoloOn;
+    units[midUnit].outputGain.setScaleA(onlySide ? 0.0f : 1.0f);
+    units[sideUnit].outputGain.setScaleA(onlyMid ? 0.0f : 1.0f);
+}
+
+void InputDriveCompr::process(SampleBlock* outputs, const SampleBlock* inputs) noexcept
+{
+    process(outputs, inputs, 0);
+}
+
+void InputDriveCompr::process(SampleBlock* outputs, const SampleBlock* inputs,
+                              int sideChainCount) noexcept
+{
+    applyControls(controls.takeChanged());
+
+    meters.applyDecayRequest();
+
+    const float gIn = masterInGain.step();
+    const int numMain = channels.numInputs;
+
+    if (active == 0)
+    {
+        for (int c = 0; c < numMain; ++c)
+        {
+            meters.idle(LevelMeterSet::inputLeft + c);
+            meters.idle(LevelMeterSet::outputLeft + c);
+            blockCopy(outputs[c], inputs[c]);
+            slices.delayWhenOversampling(c, outputs[c]);
+        }
+        channels.fanOut(outputs);
+        return;
+    }
+
+    const int numSide = std::clamp(sideChainCount, 0, 2);
+    for (int k = 0; k < numMain + numSide; ++k)
+        blockScale(scaledInputs[k].data, inputs[k].data, gIn);
+
+    slices.process(outputs, scaledInputs, numMain, numSide,
+                   [this, numSide](SampleBlock* out, const SampleBlock* in)
+                   { processCore(out, in, numSide); });
+    channels.fanOut(outputs);
+}
+
+void InputDriveCompr::processCore(SampleBlock* outputs, const SampleBlock* inputs,
+                                  int sideChainCount) noexcept
+{
+    const float m = masterOutGain.step();
+    const float p = parallelMix.step();
+    const float wet = p * m;
+    const float dry = (1.0f - p) * m;
+
+    if (runsMidSide())
+        processMidSide(outputs, inputs, sideChainCount, wet, dry);
+    else
+        processLeftRight(outputs, inputs, sideChainCount, wet, dry);
+}
+
+void InputDriveCompr::processMidSide(SampleBlock* outputs, const SampleBlock* inputs,
+                                     int sideChainCount, float wet, float dry) noexcept
+{
+    SampleBlock& mid = midPair[0];
+    SampleBlock& side = sidePair[0];
+
+    for (int i = 0; i < blockSize; ++i)
+    {
+        mid.data[i] = (inputs[0].data[i] + inputs[1].data[i]) * 0.5f;
+        side.data[i] = (inputs[0].data[i] - inputs[1].data[i]) * 0.5f;
+    }
+    meters.take(LevelMeterSet::inputLeft, mid);
+    meters.take(LevelMeterSet::inputRight, side);
+
+    if (sideChainCount == 2)
+    {
+        const SampleBlock* chain = inputs + 2;
+        for (int i = 0; i < blockSize; ++i)
+        {
+            midPair[1].data[i] = (chain[0].data[i] + chain[1].data[i]) * 0.5f;
+            sidePair[1].data[i] = (chain[0].data[i] - chain[1].data[i]) * 0.5f;
+        }
+    }
+    else if (sideChainCount == 1)
+    {
+        blockCopy(midPair[1], inputs[2]);
+        blockCopy(sidePair[1], inputs[2]);
+    }
+
+    const int flag = sideChainCount > 0 ? 1 : 0;
+    units[midUnit].process(&wetMid, midPair, flag);
+    units[sideUnit].process(&wetSide, sidePair, flag);
+
+    const float midDry = dry * (dryBypassesOutput ? 1.0f : dryOutputGain);
+    const float sideDry = dry * (dryBypassesOutput ? 1.0f : drySideOutputGain);
+    for (int i = 0; i < blockSize; ++i)
+    {
+        wetMid.data[i] = wetMid.data[i] * wet + mid.data[i] * midDry;
+        wetSide.data[i] = wetSide.data[i] * wet + side.data[i] * sideDry;
+    }
+    meters.take(LevelMeterSet::outputLeft, wetMid);
+    meters.take(LevelMeterSet::outputRight, wetSide);
+
+    blockAdd(outputs[0].data, wetMid.data, wetSide.data);
+    blockSubtract(outputs[1].data, wetMid.data, wetSide.data);
+}
+
+void InputDriveCompr::processLeftRight(SampleBlock* outputs, const SampleBlock* inputs,
+                                       int sideChainCount, float wet, float dry) noexcept
+{
+    const int numMain = channels.numInputs;
+
+    for (int c = 0; c < numMain; ++c)
+        meters.take(LevelMeterSet::inputLeft + c, inputs[c]);
+
+    units[leftRightUnit].process(outputs, inputs, sideChainCount);
+
+    const float dryShare = dry * (dryBypassesOutput ? 1.0f : dryOutputGain);
+    for (int c = 0; c < numMain; ++c)
+    {
+        for (int i = 0; i < blockSize; ++i)
+            outputs[c].data[i] = outputs[c].data[i] * wet + inputs[c].data[i] * dryShare;
+        meters.take(LevelMeterSet::outputLeft + c, outputs[c]);
+    }
+}
+
+float InputDriveCompr::getMeter(int index) noexcept
+{
+    const bool midSide = publishedMidSide.load(std::memory_order_relaxed);
+    const bool stereo = publishedStereo.load(std::memory_order_relaxed);
+
+    switch (index)
+    {
+        case gainReductionMeter:
+            return gainReductionDb(units[midSide ? midUnit : leftRightUnit]);
+        case sideGainReductionMeter:
+            return midSide ? gainReductionDb(units[sideUnit]) : 0.0f;
+        case inputMeter:
+        case sideInputMeter:
+            return meters.sectionDb(LevelMeterSet::inputLeft, index == sideInputMeter, midSide,
+                                    stereo);
+        case outputMeter:
+        case sideOutputMeter:
+            return meters.sectionDb(LevelMeterSet::outputLeft, index == sideOutputMeter, midSide,
+                                    stereo);
+        case harmonicsMeter:
+            return harmonicsDb(units[midSide ? midUnit : leftRightUnit]);
+        case sideHarmonicsMeter:
+            return midSide ? harmonicsDb(units[sideUnit]) : 0.0f;
+        default:
+            return 0.0f;
+    }
+}
+
+void InputDriveCompr::setActive(int newActive) noexcept
+{
+    active = newActive;
+}
+
+void InputDriveCompr::decayForSilence(int milliseconds) noexcept
+{
+    meters.requestDecayForSilence(milliseconds);
+}

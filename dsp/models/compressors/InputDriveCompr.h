@@ -1,0 +1,131 @@
+#pragma once
+
+#include "dsp/core/ParameterDescriptor.h"
+#include "dsp/core/TEffect.h"
+#include "dsp/models/common/GainGlide.h"
+#include "dsp/models/common/ModelChannels.h"
+#include "dsp/models/common/OversampledSlices.h"
+#include "dsp/models/common/PendingControls.h"
+#include "dsp/models/compressors/DriveCompressorUnit.h"
+#include "dsp/models/compressors/LevelMeterSet.h"
+
+#include <atomic>
+
+/** The input-drive compressor (engine type 406): a feedback compressor driven by its "Input"
+    against a fixed threshold, with a five-position ratio switch, attack and release, three
+    circuit revisions, a harmonics stage, left/right (linked) or mid/side operation, a side
+    chain, 2x or 4x oversampling, a parallel mix, master levels and meters.
+
+    Threads: setParameter and decayForSilence run on the message thread and only hand values
+    over; process applies them at the start of its next block (a change of "Mode" or
+    "Oversampling" recomputes the rates there), so the units, filters and meters belong to the
+    audio thread. getMeter reads published readings from any thread. prepare runs while no
+    audio is processed. An owner that embeds the model calls the same operations.
+*/
+class InputDriveCompr : public TEffect
+{
+public:
+    static constexpr int type = 406;
+    static constexpr int numParameters = 23;
+    static const ParameterDescriptor parameterTable[numParameters];
+
+    enum Param
+    {
+        input,
+        output,
+        attack,
+        release,
+        ratio,
+        sideInput,
+        sideOutput,
+        sideAttack,
+        sideRelease,
+        sideRatio,
+        mode,
+        parallel,
+        meterCalibration,
+        meterFullScale,
+        midSolo,
+        sideSolo,
+        revision,
+        masterIn,
+        masterOutput,
+        harmonics,
+        lfSens,
+        oversampling,
+        outLevelPostParallel
+    };
+
+    /** getMeter indexes; the "side" ones read 0 in left/right mode. */
+    enum Meter
+    {
+        gainReductionMeter,
+        sideGainReductionMeter,
+        inputMeter,
+        sideInputMeter,
+        outputMeter,
+        sideOutputMeter,
+        harmonicsMeter,
+        sideHarmonicsMeter,
+        numMeters
+    };
+
+    InputDriveCompr();
+
+    void reset() noexcept override;
+    void prepare(int numInputs, int numOutputs, float sampleRate) override;
+    int getInfo(EffectInfo& info) noexcept override;
+    float setParameterNormalised(int index, bool queryOnly, float normalised) noexcept override;
+    float setParameter(int index, bool queryOnly, float value) noexcept override;
+
+    /** One block without side chain. */
+    void process(SampleBlock* outputs, const SampleBlock* inputs) noexcept override;
+
+    /** One block; inputs holds the main blocks followed by sideChainCount (0 to 2) side-chain
+        blocks that the detectors follow instead of the main inputs. */
+    void process(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount) noexcept;
+
+    /** Gain reduction and harmonics (each query lets them fall back), input and output levels,
+        in dB; see Meter. Any thread. */
+    float getMeter(int index) noexcept override;
+
+    /** Stores the flag only: switching on resets nothing. */
+    void setActive(int newActive) noexcept override;
+
+    /** Lets the level meters fall, at the start of the next block. */
+    void decayForSilence(int milliseconds) noexcept override;
+
+private:
+    void applyControls(uint32_t changed) noexcept;
+    void applyUnitControl(int index, float value) noexcept;
+    void updateRates() noexcept;
+    void updateSolo() noexcept;
+    void processCore(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount) noexcept;
+    void processMidSide(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount,
+                        float wet, float dry) noexcept;
+    void processLeftRight(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount,
+                          float wet, float dry) noexcept;
+    bool runsMidSide() const noexcept { return midSideMode && channels.numInputs == 2; }
+    float normalisedOf(int index, float value) const noexcept;
+
+    ModelChannels channels;
+    float sampleRate = 44100.0f;
+    bool midSideMode = false;
+    DriveCompressorUnit units[3]; // left/right, mid, side
+    LevelMeterSet meters;
+    GainGlide parallelMix = GainGlide::at(0.0f);
+    GainGlide masterInGain, masterOutGain;
+    OversampledSlices slices;
+    float dryOutputGain = 1.0f, drySideOutputGain = 1.0f;
+    bool dryBypassesOutput = false, midSoloOn = false, sideSoloOn = false;
+
+    SampleBlock scaledInputs[OversampledSlices::maxBlocks];
+    SampleBlock midPair[2], sidePair[2], wetMid, wetSide;
+
+    PendingControls<numParameters> controls;
+    std::atomic<int> requestedFactor{1};       // read by getInfo on any thread
+    std::atomic<bool> publishedMidSide{false}; // the path the meters describe
+    std::atomic<bool> publishedStereo{true};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(InputDriveCompr)
+};

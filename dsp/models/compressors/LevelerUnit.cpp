@@ -1,0 +1,252 @@
+#include "dsp/models/compressors/LevelerUnit.h"
+
+#include "dsp/core/BlockOps.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int blockSize = SampleBlock::numSamples;
+constexpr float darkCellOhms = 1.0e6f;
+constexpr float seriesOhms = 68000.0f;
+constexpr float limitShuntOhms = 2700.0f;
+constexpr double fastZoneVolts = 0.57, slowZoneVolts = 0.47;
+constexpr double cellVoltageFloor = 1.0e-6;
+constexpr float harmonicsFloor = 1.0e-8f;
+
+struct ModelVoicing
+{
+    float emphasisAmount;
+    float preEqDb, preEqHz, preEqQ; // a pass-through when preEqDb is 0
+    float postEqDb, postEqHz, postEqQ;
+    float attackSeconds;
+    float harmonicsDrive;
+};
+
+constexpr ModelVoicing voicings[2] = {
+    {-0.55f, 2.5f, 65.0f, 0.7f, -3.2f, 63.0f, 0.6f, 0.12f, 1.1f},
+    {0.75f, 0.0f, 0.0f, 0.0f, 0.6f, 60.0f, 0.5f, 0.06f, 0.6f},
+};
+
+/** 1 - 10^(-2 / samples): a one-pole coefficient that falls 40 dB in that many samples. */
+double fallCoefficient(double samples) noexcept
+{
+    return 1.0 - std::pow(10.0, -2.0 / samples);
+}
+} // namespace
+
+LevelerUnit::LevelerUnit() noexcept
+{
+    cellKnee.setShape(Clipper::thresholdExcessKnee, 0.35f, -0.35f, 0.25f, -0.25f);
+    prepare(2, 44100.0f);
+    reset();
+}
+
+void LevelerUnit::prepare(int numChannels, float rate) noexcept
+{
+    channels = std::clamp(numChannels, 1, 2);
+    sampleRate = rate;
+
+    for (auto* section :
+         {&detectorFilter[0], &detectorFilter[1], &preEq, &postEq, &harmonicsLowpass})
+        section->sampleRate = rate;
+    for (auto* section : {&emphasisFilter[0], &emphasisFilter[1], &harmonicsHighpass})
+        section->sampleRate = rate;
+
+    harmonicsLowpass.setLowpass(5000.0f, 1.42f);
+    setSidechain(sidechainAmount);
+    setModel(model);
+}
+
+void LevelerUnit::reset() noexcept
+{
+    for (auto* section :
+         {&detectorFilter[0], &detectorFilter[1], &preEq, &postEq, &harmonicsLowpass})
+        section->clearHistory();
+    for (auto* section : {&emphasisFilter[0], &emphasisFilter[1], &harmonicsHighpass})
+        section->clearHistory();
+
+    gainReductionState = 0.0f;
+    gainReductionShown.store(0.0f);
+    harmonicsLevel.store(0.0f);
+    cellVoltage = 0.0;
+    photoResistance = darkCellOhms;
+}
+
+void LevelerUnit::setGainPosition(float n) noexcept
+{
+    gain.setValue(n < 0.1f ? 7.07f * n : std::pow(10.0f, (28.0f * n - 5.8f) / 20.0f));
+}
+
+void LevelerUnit::setReductionPosition(float n) noexcept
+{
+    reductionDrive.setValue(std::pow(10.0f, 34.0f * n / 20.0f));
+    reductionPosition = n;
+}
+
+void LevelerUnit::setSidechain(float w) noexcept
+{
+    sidechainAmount = w;
+    const float a = 1.0f - w;
+    detectorFilter[0].setPeak(-18.0f * a - 1.0f, 60.0f * std::pow(6.0f, 1.0f - a),
+                              0.5f - 0.15f * a);
+    detectorFilter[0].applyGainDb(4.0f * a);
+    detectorFilter[1].copyDesignFrom(detectorFilter[0]);
+}
+
+void LevelerUnit::setModel(int newModel) noexcept
+{
+    model = newModel == 1 ? 1 : 0;
+    const auto& voicing = voicings[model];
+
+    emphasisAmount = voicing.emphasisAmount;
+    if (voicing.preEqDb == 0.0f)
+        preEq.setPassThrough();
+    else
+        preEq.setPeak(voicing.preEqDb, voicing.preEqHz, voicing.preEqQ);
+    postEq.setPeak(voicing.postEqDb, voicing.postEqHz, voicing.postEqQ);
+    attackSeconds = voicing.attackSeconds;
+    harmonicsDrive = voicing.harmonicsDrive;
+
+    harmonicsClipper.setShape(Clipper::quadraticKnee, 16.0f, -12.0f, 0.0f, 0.0f);
+    setTimeConstantModifier(timeConstantModifier);
+}
+
+void LevelerUnit::setTimeConstantModifier(float modifier) noexcept
+{
+    timeConstantModifier = modifier;
+    harmonicsHighpass.setHighpass(16.0f);
+    emphasisFilter[0].setHighpass(2500.0f);
+    emphasisFilter[1].copyDesignFrom(emphasisFilter[0]);
+    updateTimeConstants();
+}
+
+void LevelerUnit::updateTimeConstants() noexcept
+{
+    const double fs = sampleRate;
+    const double m = timeConstantModifier;
+    attackCoefficient = fallCoefficient(fs * (double)(attackSeconds / timeConstantModifier));
+    fastRelease = fallCoefficient(fs * m);
+    slowRelease = fallCoefficient(fs * 10.0 * m);
+
+    const float blockRate = sampleRate * 0.03125f;
+    meterFall = 40.0f / blockRate;
+    meterRise = (float)fallCoefficient(1.5 * (double)blockRate);
+}
+
+void LevelerUnit::saturate(SampleBlock& io) noexcept
+{
+    preEq.processBlock(io.data);
+
+    float* s = emphasis.data; // scratch until process uses it
+    blockScale(s, io.data, harmonicsGain * harmonicsDrive);
+    harmonicsLowpass.processBlock(s);
+    harmonicsClipper.processQuadratic(s, blockSize);
+    harmonicsHighpass.processBlock(s);
+
+    blockAddInPlace(io.data, s);
+    postEq.processBlock(io.data);
+
+    const float peak = blockPeak(s);
+    const float fall = sampleRate <= 48000.0f ? 0.995f : 0.9978f;
+    harmonicsLevel.update(
+        [peak, fall](float level)
+        {
+            const float next = (peak * 0.5f + level) * fall;
+            return next < harmonicsFloor ? 0.0f : next;
+        });
+}
+
+void LevelerUnit::process(SampleBlock* outputs, const SampleBlock* inputs, int sideChain) noexcept
+{
+    const float d = reductionDrive.step();
+    const float g = gain.step();
+
+    detectorFilter[0].processBlockTo(detector.data, inputs[sideChain != 0 ? channels : 0].data);
+    if (channels == 2)
+    {
+        detectorFilter[1].processBlockTo(secondDetector.data, inputs[sideChain + 1].data);
+        for (int i = 0; i < blockSize; ++i)
+            detector.data[i] =
+                std::max(std::abs(detector.data[i]), std::abs(secondDetector.data[i]));
+    }
+    else
+    {
+        blockAbsInPlace(detector.data);
+    }
+
+    blockScaleInPlace(detector.data, d);
+    runCell(detector.data);
+    updateGainReduction();
+
+    blockScaleInPlace(cellExcess.data, emphasisAmount);
+    for (int c = 0; c < channels; ++c)
+    {
+        emphasisFilter[c].processBlockTo(emphasis.data, inputs[c].data);
+        for (int i = 0; i < blockSize; ++i)
+            outputs[c].data[i] = (inputs[c].data[i] + emphasis.data[i] * cellExcess.data[i]) *
+                                 dividerGains.data[i] * g;
+    }
+}
+
+void LevelerUnit::runCell(const float* drivenLevel) noexcept
+{
+    const bool limiting = limitMode != 0;
+    const float outputScale = limiting ? 1.086f : 1.068f;
+    const float limitOhms = (1.0f - 0.7f * reductionPosition) * limitShuntOhms;
+    const double fs = sampleRate;
+    float r = photoResistance;
+    double v = cellVoltage;
+
+    for (int i = 0; i < blockSize; ++i)
+    {
+        dividerGains.data[i] = outputScale * r / (r + seriesOhms);
+        const float q = limiting ? 1.068f * (r + limitOhms) / (r + limitShuntOhms + seriesOhms)
+                                 : 1.068f * r / (r + seriesOhms);
+        const double h = static_cast<double>(q * drivenLevel[i]) - v;
+
+        double c = attackCoefficient;
+        if (h < 0.0)
+        {
+            if (v > fastZoneVolts)
+                c = fastRelease;
+            else if (v > slowZoneVolts)
+                c = fallCoefficient(fs * std::pow(10.0, (fastZoneVolts - v) * 10.0));
+            else
+                c = slowRelease;
+        }
+        v += h * c;
+
+        const float x = cellKnee.thresholdExcess(static_cast<float>(v));
+        cellExcess.data[i] = x;
+        r = x < 1.0f ? 1000.0f * std::pow(1000.0f, std::pow(1.0f - x, 1.5f))
+                     : 1000.0f * std::pow(1000.0f, -std::pow(x - 1.0f, 1.5f));
+    }
+
+    photoResistance = r;
+    cellVoltage = std::max(v, cellVoltageFloor);
+}
+
+void LevelerUnit::updateGainReduction() noexcept
+{
+    const float target = 20.0f * std::log10(dividerGains.data[0]);
+
+    if (gainReductionState > target)
+        gainReductionState = std::max(target, gainReductionState - meterFall);
+    else
+        gainReductionState += (target - gainReductionState) * meterRise;
+
+    gainReductionShown.store(gainReductionState);
+}
+
+float LevelerUnit::takeGainReductionDb() noexcept
+{
+    return gainReductionShown.update([](float shown) { return shown * 0.96f; });
+}
+
+float LevelerUnit::takeHarmonicsLevel() noexcept
+{
+    const auto fall = [](float level) { return level * 0.98f; };
+    return fall(harmonicsLevel.update(fall));
+}
