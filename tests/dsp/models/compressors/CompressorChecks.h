@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/AllocationCounter.h"
 #include "tests/dsp/support/ModelRig.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,27 @@ template <typename Rig> void expectMonoInputFeedsBothOutputs()
     EXPECT_GT(measures::rms(out[0]), 0.01);
     for (size_t i = 0; i < out[0].size(); ++i)
         ASSERT_EQ(out[0][i], out[1][i]) << i;
+}
+
+/** Processing allocates nothing, also in the blocks that apply a change of the given switch
+    rows (mode, oversampling) from 0 to each of their settings. */
+template <typename Rig> void expectProcessingDoesNotAllocate(std::initializer_list<int> switchRows)
+{
+    Rig rig;
+    const auto input = signals::noise(512, 0.5f);
+    std::vector<float> left(512), right(512);
+    const float* in[2] = {input.data(), input.data()};
+    float* out[2] = {left.data(), right.data()};
+
+    for (const int row : switchRows)
+        for (const float setting : {1.0f, 2.0f, 0.0f})
+        {
+            rig.set(row, setting);
+            zeltest::ScopedAllocationCounter allocations;
+            for (int block = 0; block < 4; ++block)
+                rig.facade().process(out, in, 512);
+            EXPECT_EQ(allocations.getCount(), 0) << "row " << row << " at " << setting;
+        }
 }
 
 /** For ThreadSanitizer: a message thread sets every row (modes and oversampling included),

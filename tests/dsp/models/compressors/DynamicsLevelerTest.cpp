@@ -435,6 +435,11 @@ TEST(DynamicsLeveler, BypassKeepsTheReportedLatency)
     compressors::expectBypassKeepsTheLatency<Rig>(P::oversampling);
 }
 
+TEST(DynamicsLeveler, ProcessingAllocatesNothingAlsoWhenModesChange)
+{
+    compressors::expectProcessingDoesNotAllocate<Rig>({P::midSideMode, P::oversampling});
+}
+
 TEST(DynamicsLeveler, MonoInputFeedsBothOutputs)
 {
     compressors::expectMonoInputFeedsBothOutputs<Rig>();

@@ -526,6 +526,11 @@ TEST(InputDriveCompr, SideChainDrivesTheDetectorInsteadOfTheInput)
     EXPECT_GT(gainWith(2, 0.9f, 0.0f), one + 1.0);
 }
 
+TEST(InputDriveCompr, ProcessingAllocatesNothingAlsoWhenModesChange)
+{
+    compressors::expectProcessingDoesNotAllocate<Rig>({P::mode, P::oversampling});
+}
+
 TEST(InputDriveCompr, MonoInputFeedsBothOutputs)
 {
     compressors::expectMonoInputFeedsBothOutputs<Rig>();
