@@ -17,12 +17,6 @@ float dbToGain(float dB) noexcept
     return std::pow(10.0f, dB / 20.0f);
 }
 
-/** The oversampling factor of the "Oversampling" value: 1 gives 2, 2 gives 4, anything else 1. */
-int factorOf(float value) noexcept
-{
-    return value == 1.0f ? 2 : (value == 2.0f ? 4 : 1);
-}
-
 float harmonicsDb(LevelerUnit& unit) noexcept
 {
     const float level = unit.takeHarmonicsLevel();
@@ -62,17 +56,12 @@ void DynamicsLeveler::reset() noexcept
 {
     for (auto& unit : units)
         unit.reset();
-    slices.reset();
+    frame.slices.reset();
 }
 
 void DynamicsLeveler::prepare(int numInputs, int numOutputs, float newSampleRate)
 {
-    channels.set(numInputs, numOutputs);
-
-    if (std::isfinite(newSampleRate) && newSampleRate > 0.0f)
-        sampleRate = std::clamp(newSampleRate, 8000.0f, 768000.0f);
-    else
-        jassertfalse;
+    frame.prepare(numInputs, numOutputs, newSampleRate);
 
     // Values handed over before the first block are applied here; no audio runs meanwhile.
     applyControls(controls.takeChanged());
@@ -81,20 +70,17 @@ void DynamicsLeveler::prepare(int numInputs, int numOutputs, float newSampleRate
 
 void DynamicsLeveler::updateRates() noexcept
 {
-    const float rate = sampleRate * static_cast<float>(slices.getFactor());
-    units[leftRightUnit].prepare(channels.numInputs, rate);
+    const float rate = frame.processingRate();
+    units[leftRightUnit].prepare(frame.numChannels(), rate);
     units[midUnit].prepare(1, rate);
     units[sideUnit].prepare(1, rate);
-    meters.setSampleRate(rate);
-    publishedStereo.store(channels.numInputs == 2, std::memory_order_relaxed);
-    publishedMidSide.store(runsMidSide(), std::memory_order_relaxed);
+    frame.meters.setSampleRate(rate);
+    frame.publish(runsMidSide());
 }
 
 int DynamicsLeveler::getInfo(EffectInfo& info) noexcept
 {
-    return describeModel(
-        info, parameterTable, numParameters,
-        OversampledSlices::latencyForFactor(requestedFactor.load(std::memory_order_relaxed)));
+    return describeModel(info, parameterTable, numParameters, frame.reportedLatency());
 }
 
 float DynamicsLeveler::setParameterNormalised(int index, bool queryOnly, float normalised) noexcept
@@ -105,19 +91,7 @@ float DynamicsLeveler::setParameterNormalised(int index, bool queryOnly, float n
 
 float DynamicsLeveler::setParameter(int index, bool queryOnly, float value) noexcept
 {
-    float n = 0.0f;
-    if (!clampToRow(parameterTable, numParameters, index, value, n))
-        return -1.0f;
-
-    if (queryOnly)
-        return n;
-
-    controls.store(index, value);
-
-    if (index == oversampling)
-        requestedFactor.store(factorOf(value), std::memory_order_relaxed);
-
-    return n;
+    return frame.setParameter(controls, parameterTable, index, queryOnly, value, oversampling);
 }
 
 void DynamicsLeveler::applyControls(uint32_t changed) noexcept
@@ -170,7 +144,7 @@ void DynamicsLeveler::applyControl(int index, float v) noexcept
             break;
         case midSideMode:
             midSideOn = v > 0.5f;
-            publishedMidSide.store(runsMidSide(), std::memory_order_relaxed);
+            frame.publish(runsMidSide());
             break;
         case sidechain:
             for (auto& unit : units)
@@ -185,10 +159,10 @@ void DynamicsLeveler::applyControl(int index, float v) noexcept
             outputGain.jumpToTarget();
             break;
         case meterCalibration:
-            meters.setCalibrationDb(v);
+            frame.meters.setCalibrationDb(v);
             break;
         case meterFullScale:
-            meters.setFullScaleDb(v);
+            frame.meters.setFullScaleDb(v);
             break;
         case harmonics:
             mid.setHarmonicsGain(n < 0.001f ? 0.02f : dbToGain(v));
@@ -203,7 +177,7 @@ void DynamicsLeveler::applyControl(int index, float v) noexcept
             updateSolo();
             break;
         case oversampling:
-            slices.setFactor(factorOf(v));
+            frame.slices.setFactor(CompressorFrame::factorOf(v));
             updateRates();
             break;
         case timeConstantModifier:
@@ -232,48 +206,36 @@ void DynamicsLeveler::process(SampleBlock* outputs, const SampleBlock* inputs,
 {
     applyControls(controls.takeChanged());
 
-    meters.applyDecayRequest();
+    frame.meters.applyDecayRequest();
 
     const float gIn = inLevelGain.step();
     const float o = outputGain.step();
     const float p = parallelMix.step();
-    const int numMain = channels.numInputs;
 
     if (active == 0)
     {
-        for (int c = 0; c < numMain; ++c)
-        {
-            meters.idle(LevelMeterSet::inputLeft + c);
-            meters.idle(LevelMeterSet::outputLeft + c);
-            blockCopy(outputs[c], inputs[c]);
-            slices.delayWhenOversampling(c, outputs[c]);
-        }
-        channels.fanOut(outputs);
+        frame.bypass(outputs, inputs);
         return;
     }
 
-    const int numSide = std::clamp(sideChainCount, 0, 2);
-    for (int k = 0; k < numMain + numSide; ++k)
-        blockScale(scaledInputs[k].data, inputs[k].data, gIn);
+    frame.process(outputs, inputs, sideChainCount, gIn,
+                  [this](SampleBlock* out, const SampleBlock* in, int numSide)
+                  { processCore(out, in, numSide); });
 
-    slices.process(outputs, scaledInputs, numMain, numSide,
-                   [this, numSide](SampleBlock* out, const SampleBlock* in)
-                   { processCore(out, in, numSide); });
-
-    for (int c = 0; c < numMain; ++c)
+    for (int c = 0; c < frame.numChannels(); ++c)
     {
-        blockCopy(dry, scaledInputs[c]);
-        slices.delayWhenOversampling(c, dry);
+        blockCopy(dry, frame.scaledInput(c));
+        frame.slices.delayWhenOversampling(c, dry);
         for (int i = 0; i < blockSize; ++i)
             outputs[c].data[i] = dry.data[i] * (1.0f - p) * o + outputs[c].data[i] * p * o;
     }
-    channels.fanOut(outputs);
+    frame.channels.fanOut(outputs);
 }
 
 void DynamicsLeveler::processCore(SampleBlock* outputs, const SampleBlock* inputs,
                                   int sideChainCount) noexcept
 {
-    const int numMain = channels.numInputs;
+    const int numMain = frame.numChannels();
 
     // Units 1 and 2 hold the harmonics stages of channels 0 and 1 in every mode.
     for (int c = 0; c < numMain; ++c)
@@ -291,12 +253,12 @@ void DynamicsLeveler::processCore(SampleBlock* outputs, const SampleBlock* input
     }
 
     for (int c = 0; c < numMain; ++c)
-        meters.take(LevelMeterSet::inputLeft + c, coreInputs[c]);
+        frame.meters.take(LevelMeterSet::inputLeft + c, coreInputs[c]);
 
     units[leftRightUnit].process(outputs, coreInputs, sideChainCount);
 
     for (int c = 0; c < numMain; ++c)
-        meters.take(LevelMeterSet::outputLeft + c, outputs[c]);
+        frame.meters.take(LevelMeterSet::outputLeft + c, outputs[c]);
 }
 
 void DynamicsLeveler::processMidSide(SampleBlock* outputs, int sideChainCount,
@@ -310,38 +272,25 @@ void DynamicsLeveler::processMidSide(SampleBlock* outputs, int sideChainCount,
         mid.data[i] = (coreInputs[0].data[i] + coreInputs[1].data[i]) * 0.5f;
         side.data[i] = (coreInputs[0].data[i] - coreInputs[1].data[i]) * 2.0f;
     }
-    meters.take(LevelMeterSet::inputLeft, mid);
-    meters.take(LevelMeterSet::inputRight, side);
+    frame.meters.take(LevelMeterSet::inputLeft, mid);
+    frame.meters.take(LevelMeterSet::inputRight, side);
 
-    if (sideChainCount == 2)
-    {
-        for (int i = 0; i < blockSize; ++i)
-        {
-            midPair[1].data[i] = (sideChain[0].data[i] + sideChain[1].data[i]) * 0.5f;
-            sidePair[1].data[i] = (sideChain[0].data[i] - sideChain[1].data[i]) * 2.0f;
-        }
-    }
-    else if (sideChainCount == 1)
-    {
-        blockCopy(midPair[1], sideChain[0]);
-        blockCopy(sidePair[1], sideChain[0]);
-    }
+    CompressorFrame::formSideChain(midPair[1], sidePair[1], sideChain, sideChainCount, 2.0f);
 
     const int flag = sideChainCount > 0 ? 1 : 0;
     units[midUnit].process(&midResult, midPair, flag);
     units[sideUnit].process(&sideResult, sidePair, flag);
     blockScaleInPlace(sideResult.data, 0.25f);
 
-    meters.take(LevelMeterSet::outputLeft, midResult);
-    meters.take(LevelMeterSet::outputRight, sideResult);
+    frame.meters.take(LevelMeterSet::outputLeft, midResult);
+    frame.meters.take(LevelMeterSet::outputRight, sideResult);
     blockAdd(outputs[0].data, midResult.data, sideResult.data);
     blockSubtract(outputs[1].data, midResult.data, sideResult.data);
 }
 
 float DynamicsLeveler::getMeter(int index) noexcept
 {
-    const bool midSide = publishedMidSide.load(std::memory_order_relaxed);
-    const bool stereo = publishedStereo.load(std::memory_order_relaxed);
+    const bool midSide = frame.describesMidSide();
 
     switch (index)
     {
@@ -351,12 +300,10 @@ float DynamicsLeveler::getMeter(int index) noexcept
             return midSide ? units[sideUnit].takeGainReductionDb() : 0.0f;
         case inputMeter:
         case sideInputMeter:
-            return meters.sectionDb(LevelMeterSet::inputLeft, index == sideInputMeter, midSide,
-                                    stereo);
+            return frame.levelDb(LevelMeterSet::inputLeft, index == sideInputMeter);
         case outputMeter:
         case sideOutputMeter:
-            return meters.sectionDb(LevelMeterSet::outputLeft, index == sideOutputMeter, midSide,
-                                    stereo);
+            return frame.levelDb(LevelMeterSet::outputLeft, index == sideOutputMeter);
         case harmonicsMeter:
             return harmonicsDb(units[midUnit]);
         case secondHarmonicsMeter:
@@ -373,5 +320,5 @@ void DynamicsLeveler::setActive(int newActive) noexcept
 
 void DynamicsLeveler::decayForSilence(int milliseconds) noexcept
 {
-    meters.requestDecayForSilence(milliseconds);
+    frame.meters.requestDecayForSilence(milliseconds);
 }

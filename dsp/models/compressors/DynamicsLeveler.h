@@ -3,13 +3,9 @@
 #include "dsp/core/ParameterDescriptor.h"
 #include "dsp/core/TEffect.h"
 #include "dsp/models/common/GainGlide.h"
-#include "dsp/models/common/ModelChannels.h"
-#include "dsp/models/common/OversampledSlices.h"
 #include "dsp/models/common/PendingControls.h"
-#include "dsp/models/compressors/LevelMeterSet.h"
+#include "dsp/models/compressors/CompressorFrame.h"
 #include "dsp/models/compressors/LevelerUnit.h"
-
-#include <atomic>
 
 /** The optical levelling amplifier (engine type 413): "Gain" and "Peak Reduction" into an
     optical gain cell, a compress/limit switch, a side-chain emphasis, two model voicings, a
@@ -100,25 +96,18 @@ private:
     void processCore(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount) noexcept;
     void processMidSide(SampleBlock* outputs, int sideChainCount,
                         const SampleBlock* sideChain) noexcept;
-    bool runsMidSide() const noexcept { return midSideOn && channels.numInputs == 2; }
+    bool runsMidSide() const noexcept { return frame.runsMidSide(midSideOn); }
 
-    ModelChannels channels;
-    float sampleRate = 44100.0f;
+    CompressorFrame frame;
     bool midSideOn = false;
     LevelerUnit units[3]; // left/right; mid and channel 0's harmonics; side and channel 1's
-    LevelMeterSet meters;
     GainGlide inLevelGain, parallelMix = GainGlide::at(0.0f), outputGain = GainGlide::at(0.0f);
     bool midSoloOn = false, sideSoloOn = false;
-    OversampledSlices slices;
 
-    SampleBlock scaledInputs[OversampledSlices::maxBlocks];
     SampleBlock coreInputs[OversampledSlices::maxBlocks]; // the saturated channels, side chain
     SampleBlock midPair[2], sidePair[2], midResult, sideResult, dry;
 
     PendingControls<numParameters> controls;
-    std::atomic<int> requestedFactor{1};       // read by getInfo on any thread
-    std::atomic<bool> publishedMidSide{false}; // the path the meters describe
-    std::atomic<bool> publishedStereo{true};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DynamicsLeveler)
 };

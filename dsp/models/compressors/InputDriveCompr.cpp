@@ -17,12 +17,6 @@ float dbToGain(float dB) noexcept
     return std::pow(10.0f, dB / 20.0f);
 }
 
-/** The oversampling factor of the "Oversampling" value: 1 gives 2, 2 gives 4, anything else 1. */
-int factorOf(float value) noexcept
-{
-    return value == 1.0f ? 2 : (value == 2.0f ? 4 : 1);
-}
-
 float gainReductionDb(DriveCompressorUnit& unit) noexcept
 {
     return 20.0f * std::log10(unit.takeGainReduction());
@@ -70,17 +64,12 @@ void InputDriveCompr::reset() noexcept
 {
     for (auto& unit : units)
         unit.reset();
-    slices.reset();
+    frame.slices.reset();
 }
 
 void InputDriveCompr::prepare(int numInputs, int numOutputs, float newSampleRate)
 {
-    channels.set(numInputs, numOutputs);
-
-    if (std::isfinite(newSampleRate) && newSampleRate > 0.0f)
-        sampleRate = std::clamp(newSampleRate, 8000.0f, 768000.0f);
-    else
-        jassertfalse;
+    frame.prepare(numInputs, numOutputs, newSampleRate);
 
     // Values handed over before the first block are applied here; no audio runs meanwhile.
     applyControls(controls.takeChanged());
@@ -89,20 +78,17 @@ void InputDriveCompr::prepare(int numInputs, int numOutputs, float newSampleRate
 
 void InputDriveCompr::updateRates() noexcept
 {
-    const float rate = sampleRate * static_cast<float>(slices.getFactor());
-    units[leftRightUnit].prepare(channels.numInputs, rate);
+    const float rate = frame.processingRate();
+    units[leftRightUnit].prepare(frame.numChannels(), rate);
     units[midUnit].prepare(1, rate);
     units[sideUnit].prepare(1, rate);
-    meters.setSampleRate(rate);
-    publishedMidSide.store(runsMidSide(), std::memory_order_relaxed);
-    publishedStereo.store(channels.numInputs == 2, std::memory_order_relaxed);
+    frame.meters.setSampleRate(rate);
+    frame.publish(runsMidSide());
 }
 
 int InputDriveCompr::getInfo(EffectInfo& info) noexcept
 {
-    return describeModel(
-        info, parameterTable, numParameters,
-        OversampledSlices::latencyForFactor(requestedFactor.load(std::memory_order_relaxed)));
+    return describeModel(info, parameterTable, numParameters, frame.reportedLatency());
 }
 
 float InputDriveCompr::setParameterNormalised(int index, bool queryOnly, float normalised) noexcept
@@ -113,19 +99,7 @@ float InputDriveCompr::setParameterNormalised(int index, bool queryOnly, float n
 
 float InputDriveCompr::setParameter(int index, bool queryOnly, float value) noexcept
 {
-    float n = 0.0f;
-    if (!clampToRow(parameterTable, numParameters, index, value, n))
-        return -1.0f;
-
-    if (queryOnly)
-        return n;
-
-    controls.store(index, value);
-
-    if (index == oversampling)
-        requestedFactor.store(factorOf(value), std::memory_order_relaxed);
-
-    return n;
+    return frame.setParameter(controls, parameterTable, index, queryOnly, value, oversampling);
 }
 
 float InputDriveCompr::normalisedOf(int index, float value) const noexcept
@@ -158,10 +132,10 @@ void InputDriveCompr::applyControls(uint32_t changed) noexcept
                 parallelMix.jumpToTarget();
                 break;
             case meterCalibration:
-                meters.setCalibrationDb(v);
+                frame.meters.setCalibrationDb(v);
                 break;
             case meterFullScale:
-                meters.setFullScaleDb(v);
+                frame.meters.setFullScaleDb(v);
                 break;
             case midSolo:
                 midSoloOn = v > 0.5f;
@@ -178,7 +152,7 @@ void InputDriveCompr::applyControls(uint32_t changed) noexcept
                 masterOutGain.setValueDb(v);
                 break;
             case oversampling:
-                slices.setFactor(factorOf(v));
+                frame.slices.setFactor(CompressorFrame::factorOf(v));
                 ratesChanged = true;
                 break;
             case outLevelPostParallel:
@@ -207,7 +181,7 @@ void InputDriveCompr::applyUnitControl(int index, float v) noexcept
             const float dB = std::max(v, -100.0f);
             lr.inputGain.setValue(dbToGain(dB + 24.0f));
             mid.inputGain.setValue(dbToGain(dB + 24.0f));
-            meters.setInputGain(LevelMeterSet::inputLeft, dbToGain(dB + 22.0f));
+            frame.meters.setInputGain(LevelMeterSet::inputLeft, dbToGain(dB + 22.0f));
             break;
         }
         case output:
@@ -229,7 +203,7 @@ void InputDriveCompr::applyUnitControl(int index, float v) noexcept
             break;
         case sideInput:
             side.inputGain.setValue(dbToGain(v + 30.0f));
-            meters.setInputGain(LevelMeterSet::inputRight, dbToGain(v + 22.0f));
+            frame.meters.setInputGain(LevelMeterSet::inputRight, dbToGain(v + 22.0f));
             break;
         case sideOutput:
             side.outputGain.setValue(dbToGain(v - 6.0f));
@@ -283,32 +257,20 @@ void InputDriveCompr::process(SampleBlock* outputs, const SampleBlock* inputs,
 {
     applyControls(controls.takeChanged());
 
-    meters.applyDecayRequest();
+    frame.meters.applyDecayRequest();
 
     const float gIn = masterInGain.step();
-    const int numMain = channels.numInputs;
 
     if (active == 0)
     {
-        for (int c = 0; c < numMain; ++c)
-        {
-            meters.idle(LevelMeterSet::inputLeft + c);
-            meters.idle(LevelMeterSet::outputLeft + c);
-            blockCopy(outputs[c], inputs[c]);
-            slices.delayWhenOversampling(c, outputs[c]);
-        }
-        channels.fanOut(outputs);
+        frame.bypass(outputs, inputs);
         return;
     }
 
-    const int numSide = std::clamp(sideChainCount, 0, 2);
-    for (int k = 0; k < numMain + numSide; ++k)
-        blockScale(scaledInputs[k].data, inputs[k].data, gIn);
-
-    slices.process(outputs, scaledInputs, numMain, numSide,
-                   [this, numSide](SampleBlock* out, const SampleBlock* in)
-                   { processCore(out, in, numSide); });
-    channels.fanOut(outputs);
+    frame.process(outputs, inputs, sideChainCount, gIn,
+                  [this](SampleBlock* out, const SampleBlock* in, int numSide)
+                  { processCore(out, in, numSide); });
+    frame.channels.fanOut(outputs);
 }
 
 void InputDriveCompr::processCore(SampleBlock* outputs, const SampleBlock* inputs,
@@ -336,23 +298,10 @@ void InputDriveCompr::processMidSide(SampleBlock* outputs, const SampleBlock* in
         mid.data[i] = (inputs[0].data[i] + inputs[1].data[i]) * 0.5f;
         side.data[i] = (inputs[0].data[i] - inputs[1].data[i]) * 0.5f;
     }
-    meters.take(LevelMeterSet::inputLeft, mid);
-    meters.take(LevelMeterSet::inputRight, side);
+    frame.meters.take(LevelMeterSet::inputLeft, mid);
+    frame.meters.take(LevelMeterSet::inputRight, side);
 
-    if (sideChainCount == 2)
-    {
-        const SampleBlock* chain = inputs + 2;
-        for (int i = 0; i < blockSize; ++i)
-        {
-            midPair[1].data[i] = (chain[0].data[i] + chain[1].data[i]) * 0.5f;
-            sidePair[1].data[i] = (chain[0].data[i] - chain[1].data[i]) * 0.5f;
-        }
-    }
-    else if (sideChainCount == 1)
-    {
-        blockCopy(midPair[1], inputs[2]);
-        blockCopy(sidePair[1], inputs[2]);
-    }
+    CompressorFrame::formSideChain(midPair[1], sidePair[1], inputs + 2, sideChainCount, 0.5f);
 
     const int flag = sideChainCount > 0 ? 1 : 0;
     units[midUnit].process(&wetMid, midPair, flag);
@@ -365,8 +314,8 @@ void InputDriveCompr::processMidSide(SampleBlock* outputs, const SampleBlock* in
         wetMid.data[i] = wetMid.data[i] * wet + mid.data[i] * midDry;
         wetSide.data[i] = wetSide.data[i] * wet + side.data[i] * sideDry;
     }
-    meters.take(LevelMeterSet::outputLeft, wetMid);
-    meters.take(LevelMeterSet::outputRight, wetSide);
+    frame.meters.take(LevelMeterSet::outputLeft, wetMid);
+    frame.meters.take(LevelMeterSet::outputRight, wetSide);
 
     blockAdd(outputs[0].data, wetMid.data, wetSide.data);
     blockSubtract(outputs[1].data, wetMid.data, wetSide.data);
@@ -375,10 +324,10 @@ void InputDriveCompr::processMidSide(SampleBlock* outputs, const SampleBlock* in
 void InputDriveCompr::processLeftRight(SampleBlock* outputs, const SampleBlock* inputs,
                                        int sideChainCount, float wet, float dry) noexcept
 {
-    const int numMain = channels.numInputs;
+    const int numMain = frame.numChannels();
 
     for (int c = 0; c < numMain; ++c)
-        meters.take(LevelMeterSet::inputLeft + c, inputs[c]);
+        frame.meters.take(LevelMeterSet::inputLeft + c, inputs[c]);
 
     units[leftRightUnit].process(outputs, inputs, sideChainCount);
 
@@ -387,14 +336,13 @@ void InputDriveCompr::processLeftRight(SampleBlock* outputs, const SampleBlock* 
     {
         for (int i = 0; i < blockSize; ++i)
             outputs[c].data[i] = outputs[c].data[i] * wet + inputs[c].data[i] * dryShare;
-        meters.take(LevelMeterSet::outputLeft + c, outputs[c]);
+        frame.meters.take(LevelMeterSet::outputLeft + c, outputs[c]);
     }
 }
 
 float InputDriveCompr::getMeter(int index) noexcept
 {
-    const bool midSide = publishedMidSide.load(std::memory_order_relaxed);
-    const bool stereo = publishedStereo.load(std::memory_order_relaxed);
+    const bool midSide = frame.describesMidSide();
 
     switch (index)
     {
@@ -404,12 +352,10 @@ float InputDriveCompr::getMeter(int index) noexcept
             return midSide ? gainReductionDb(units[sideUnit]) : 0.0f;
         case inputMeter:
         case sideInputMeter:
-            return meters.sectionDb(LevelMeterSet::inputLeft, index == sideInputMeter, midSide,
-                                    stereo);
+            return frame.levelDb(LevelMeterSet::inputLeft, index == sideInputMeter);
         case outputMeter:
         case sideOutputMeter:
-            return meters.sectionDb(LevelMeterSet::outputLeft, index == sideOutputMeter, midSide,
-                                    stereo);
+            return frame.levelDb(LevelMeterSet::outputLeft, index == sideOutputMeter);
         case harmonicsMeter:
             return harmonicsDb(units[midSide ? midUnit : leftRightUnit]);
         case sideHarmonicsMeter:
@@ -426,5 +372,5 @@ void InputDriveCompr::setActive(int newActive) noexcept
 
 void InputDriveCompr::decayForSilence(int milliseconds) noexcept
 {
-    meters.requestDecayForSilence(milliseconds);
+    frame.meters.requestDecayForSilence(milliseconds);
 }

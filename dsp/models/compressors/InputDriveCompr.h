@@ -3,13 +3,9 @@
 #include "dsp/core/ParameterDescriptor.h"
 #include "dsp/core/TEffect.h"
 #include "dsp/models/common/GainGlide.h"
-#include "dsp/models/common/ModelChannels.h"
-#include "dsp/models/common/OversampledSlices.h"
 #include "dsp/models/common/PendingControls.h"
+#include "dsp/models/compressors/CompressorFrame.h"
 #include "dsp/models/compressors/DriveCompressorUnit.h"
-#include "dsp/models/compressors/LevelMeterSet.h"
-
-#include <atomic>
 
 /** The input-drive compressor (engine type 406): a feedback compressor driven by its "Input"
     against a fixed threshold, with a five-position ratio switch, attack and release, three
@@ -105,27 +101,20 @@ private:
                         float wet, float dry) noexcept;
     void processLeftRight(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount,
                           float wet, float dry) noexcept;
-    bool runsMidSide() const noexcept { return midSideMode && channels.numInputs == 2; }
+    bool runsMidSide() const noexcept { return frame.runsMidSide(midSideMode); }
     float normalisedOf(int index, float value) const noexcept;
 
-    ModelChannels channels;
-    float sampleRate = 44100.0f;
+    CompressorFrame frame;
     bool midSideMode = false;
     DriveCompressorUnit units[3]; // left/right, mid, side
-    LevelMeterSet meters;
     GainGlide parallelMix = GainGlide::at(0.0f);
     GainGlide masterInGain, masterOutGain;
-    OversampledSlices slices;
     float dryOutputGain = 1.0f, drySideOutputGain = 1.0f;
     bool dryBypassesOutput = false, midSoloOn = false, sideSoloOn = false;
 
-    SampleBlock scaledInputs[OversampledSlices::maxBlocks];
     SampleBlock midPair[2], sidePair[2], wetMid, wetSide;
 
     PendingControls<numParameters> controls;
-    std::atomic<int> requestedFactor{1};       // read by getInfo on any thread
-    std::atomic<bool> publishedMidSide{false}; // the path the meters describe
-    std::atomic<bool> publishedStereo{true};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(InputDriveCompr)
 };
