@@ -204,6 +204,12 @@ void addArchives(Seeds& seeds, const juce::File& archive)
     seeds.addEntry(7, "rectangles.txt", entries[4].second);
     seeds.addEntry(8, "panel.xml", entries[5].second);
     seeds.addEntry(9, "icon.svg", entries[6].second);
+    seeds.addEntry(9, "group.svg",
+                   bytesOf("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\" "
+                           "viewBox=\"0 0 8 8\"><defs><linearGradient id=\"a\"><stop "
+                           "offset=\"0\" stop-color=\"#102030\"/></linearGradient></defs><g "
+                           "transform=\"translate(1,1) scale(0.5)\"><path d=\"M1 1 l2 0 q1 1 2 "
+                           "2 z\" fill=\"url(#a)\" stroke-width=\"1.5\"/></g></svg>"));
 }
 
 void addWebReplies(Seeds& seeds)

@@ -7,6 +7,7 @@
 #include "framework/ui/resources/CheckedImageReader.h"
 #include "framework/ui/resources/RC4Cipher.h"
 #include "framework/ui/resources/TypefaceDataCheck.h"
+#include "framework/ui/resources/VectorDrawingCheck.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -441,11 +442,14 @@ juce::Result StuffRepository::addSvg(const juce::String& key, const juce::Memory
     if (element == nullptr)
         return result;
 
-    if (auto drawable = juce::Drawable::createFromSVG(*element))
-        drawables[key] = std::move(drawable);
+    const auto checked = VectorDrawingCheck::check(*element);
+
+    if (checked.wasOk())
+        if (auto drawable = juce::Drawable::createFromSVG(*element))
+            drawables[key] = std::move(drawable);
 
     xml[key] = std::move(element);
-    return juce::Result::ok();
+    return checked;
 }
 
 bool StuffRepository::hasImage(const juce::String& key) const

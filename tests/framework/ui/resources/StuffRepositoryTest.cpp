@@ -151,7 +151,8 @@ TEST_F(StuffRepositoryTest, SkipsFoldersHiddenFilesAndUndecodableEntries)
          {"images/broken.png", text("not a png")},
          {"broken.xml", text("no markup at all")},
          {"broken.svg", text("neither svg nor xml")},
-         {"note.svg", text("<note/>")}});
+         {"note.svg", text("<note/>")},
+         {"huge.svg", text("<svg width=\"16\" height=\"16\"><rect y=\"3e9\"/></svg>")}});
 
     EXPECT_FALSE(store.hasImage(".hidden"));
     EXPECT_FALSE(store.hasImage("/.top"));
@@ -160,6 +161,7 @@ TEST_F(StuffRepositoryTest, SkipsFoldersHiddenFilesAndUndecodableEntries)
     // XML that is no drawing is kept as XML only.
     EXPECT_NE(store.getXml("/note"), nullptr);
     EXPECT_EQ(store.getDrawable("/note"), nullptr);
+    EXPECT_EQ(store.getDrawable("/huge"), nullptr);
 }
 
 TEST_F(StuffRepositoryTest, ReadsNamedPointsAndRectanglesIntoTheirFolder)
