@@ -82,6 +82,16 @@ bool NumberText::areJsonNumbersInRange(juce::StringRef json) noexcept
             if (!skipNumber(p, NumberText::maxIntegerDigits))
                 return false;
         }
+        else if (*p == '-')
+        {
+            // JUCE's reader takes whatever follows a minus sign, past white space, for a digit.
+            for (++p; juce::CharacterFunctions::isWhitespace((juce::juce_wchar)(unsigned char)*p); ++p)
+            {
+            }
+
+            if (!isDigit(*p))
+                return false;
+        }
         else
         {
             ++p;

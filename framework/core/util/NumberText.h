@@ -18,7 +18,8 @@ struct NumberText
         white space and a sign); a text that does not start with a number passes. */
     static bool isLeadingNumberInRange(juce::StringRef text) noexcept;
 
-    /** Whether every number of a JSON text, outside its string literals, is in range. */
+    /** Whether every number of a JSON text, outside its string literals, is in range; a minus
+        sign must be followed by a digit. */
     static bool areJsonNumbersInRange(juce::StringRef json) noexcept;
 };
 } // namespace kp

@@ -62,6 +62,19 @@ struct NumbersInText
     }
 };
 
+/** JUCE's path reader steps past the end of the text when a horizontal or vertical line
+    command is still pending at its end without a number right there. */
+bool endsSafelyForThePathReader(const juce::String& pathData)
+{
+    const auto lastCommand = pathData.lastIndexOfAnyOf("MmLlHhVvCcSsQqTtAaZz");
+
+    if (lastCommand < 0 || !juce::String("HhVv").containsChar(pathData[lastCommand]))
+        return true;
+
+    const auto last = pathData.getLastCharacter();
+    return juce::CharacterFunctions::isDigit(last) || last == '.';
+}
+
 bool isTransform(const juce::String& attributeName)
 {
     return attributeName.endsWithIgnoreCase("transform");
@@ -110,6 +123,12 @@ struct DocumentMeasure
         if (!isDrawingElement(tag))
         {
             refusal = "The drawing holds a <" + tag + "> element, which is not drawn";
+            return;
+        }
+
+        if (!endsSafelyForThePathReader(element.getStringAttribute("d")))
+        {
+            refusal = "The drawing's path data ends in an unfinished line";
             return;
         }
 

@@ -132,6 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                     false, {}, kp::CalvenorServer::connectivityFailed },
         ReplyCase { "exponent too long for the parser", R"({"success": 7746572206e7746572206})",
                     false, {}, kp::CalvenorServer::connectivityFailed },
+        ReplyCase { "minus sign before a text of digits", R"({"s": -"00000000000000000000000"})",
+                    false, {}, kp::CalvenorServer::connectivityFailed },
         ReplyCase { "long digit run inside a text", R"({"success": true, "t": "99999999999999999999999"})",
                     true, {}, kp::CalvenorServer::connectivityReachable }));
 
