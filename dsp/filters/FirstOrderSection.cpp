@@ -18,6 +18,15 @@ void FirstOrderSection::processBlock(float* data) noexcept
 
 void FirstOrderSection::processBlockTo(float* out, const float* in) noexcept
 {
+    if (b0 == 1.0f && b1 == 0.0f && a1 == 0.0f)
+    {
+        if (out != in)
+            std::copy(in, in + 32, out);
+
+        x1 = y1 = in[31];
+        return;
+    }
+
     // The feed-forward sums b0 x + b1 x1 run over the whole block first, four samples at a time;
     // only the feedback term is added sample by sample, in the same order as in y = b0 x + b1 x1
     // + a1 y1.
