@@ -1,4 +1,5 @@
 #include "bench/ModelBench.h"
+#include "dsp/models/equalisers/BoostCutEQDSP.h"
 #include "dsp/models/equalisers/FourBandEQ.h"
 #include "dsp/models/equalisers/PreampBandEQ.h"
 #include "dsp/models/equalisers/SwitchedEQ.h"
@@ -42,8 +43,22 @@ void BM_PreampBandEQ(benchmark::State& state)
                            {P::highGain, 0.7f},
                            {P::oversampling, 1.0f}});
 }
+
+void BM_BoostCutEQDSP(benchmark::State& state)
+{
+    using P = BoostCutEQDSP::Param;
+    runModelThroughFacade(state, BoostCutEQDSP::type,
+                          {{P::peak1Boost, 8.0f},
+                           {P::dipBoost, 6.0f},
+                           {P::peak2Boost, 9.0f},
+                           {P::lowCut, 2.0f},
+                           {P::highCut, 8.0f},
+                           {P::clipper, -3.0f},
+                           {P::oversampling, 1.0f}});
+}
 } // namespace
 
 BENCHMARK(BM_FourBandEQ)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SwitchedEQ)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreampBandEQ)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoostCutEQDSP)->Unit(benchmark::kMillisecond);

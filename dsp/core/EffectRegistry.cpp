@@ -3,6 +3,7 @@
 #include "dsp/models/compressors/DynamicsLeveler.h"
 #include "dsp/models/compressors/InputDriveCompr.h"
 #include "dsp/models/echo/MultiHeadDelay.h"
+#include "dsp/models/equalisers/BoostCutEQDSP.h"
 #include "dsp/models/equalisers/FourBandEQ.h"
 #include "dsp/models/equalisers/PreampBandEQ.h"
 #include "dsp/models/equalisers/SwitchedEQ.h"
@@ -35,6 +36,8 @@ constexpr std::initializer_list<ModelEntry> models{
      InputDriveCompr::parameterTable, InputDriveCompr::numParameters},
     {DynamicsLeveler::type, []() -> TEffect* { return new DynamicsLeveler(); },
      DynamicsLeveler::parameterTable, DynamicsLeveler::numParameters},
+    {BoostCutEQDSP::type, []() -> TEffect* { return new BoostCutEQDSP(); },
+     BoostCutEQDSP::parameterTable, BoostCutEQDSP::numParameters},
 };
 
 const ModelEntry* findModel(int type) noexcept

@@ -85,8 +85,8 @@ const ParameterDescriptor PreampBandEQ::parameterTable[numParameters] = {
 
 PreampBandEQ::PreampBandEQ()
 {
-    for (auto* oversampler : {inputOversamplers, inputOversamplers + 1, outputOversamplers,
-                              outputOversamplers + 1})
+    for (auto* oversampler :
+         {inputOversamplers, inputOversamplers + 1, outputOversamplers, outputOversamplers + 1})
         oversampler->factor = 2;
 
     inputClipper.setShape(Clipper::quadraticKnee, 1.2f, -1.2f, 0.7f, -0.7f);
@@ -136,8 +136,8 @@ void PreampBandEQ::prepare(int numInputs, int numOutputs, float newSampleRate)
     else
         jassertfalse;
 
-    for (auto* sections : {lowSection, mid1Section, mid2Section, highSection, hpfSection,
-                           lpfSection})
+    for (auto* sections :
+         {lowSection, mid1Section, mid2Section, highSection, hpfSection, lpfSection})
         sections[0].sampleRate = sampleRate;
     for (auto* sections : {lowFirstOrder, hpfFirstOrder, lpfFirstOrder})
         sections[0].sampleRate = sampleRate;
@@ -312,14 +312,14 @@ void PreampBandEQ::updateLowBand() noexcept
                          : piece.index == 2 ? (100.0 + 100.0 * u) * 1e-9
                                             : 2e-7;
 
-        const double common1 = 2.6354608e8 + 8.36256e11 * c * (r + rb) + 1.3488e8 * c * r * rb +
-                               2.0232 * r * rb;
+        const double common1 =
+            2.6354608e8 + 8.36256e11 * c * (r + rb) + 1.3488e8 * c * r * rb + 2.0232 * r * rb;
         const double second =
             2.6354608e8 * c * (r + rb) + 55051.273 * c * r * rb + 8.36256e11 * c * c * r * rb;
         const double third = 2.6354608e8 * c * c * r * rb;
 
-        auto numerator = polynomialOf({1.3488e8 * rb + 8.36256e11,
-                                       common1 + 30368.232 * rb + 24683.04 * r, second, third});
+        auto numerator = polynomialOf(
+            {1.3488e8 * rb + 8.36256e11, common1 + 30368.232 * rb + 24683.04 * r, second, third});
         const auto denominator = polynomialOf(
             {1.3488e8 * r + 8.36256e11, common1 + 24683.04 * rb + 30368.232 * r, second, third});
 
@@ -335,18 +335,16 @@ void PreampBandEQ::updateLowBand() noexcept
 
 void PreampBandEQ::updateMid1() noexcept
 {
-    updateMidBand(mid1Section, bands.mid1Off, cueMid1, bands.mid1Gain, bands.mid1Freq,
-                  bands.mid1Q);
+    updateMidBand(mid1Section, bands.mid1Off, cueMid1, bands.mid1Gain, bands.mid1Freq, bands.mid1Q);
 }
 
 void PreampBandEQ::updateMid2() noexcept
 {
-    updateMidBand(mid2Section, bands.mid2Off, cueMid2, bands.mid2Gain, bands.mid2Freq,
-                  bands.mid2Q);
+    updateMidBand(mid2Section, bands.mid2Off, cueMid2, bands.mid2Gain, bands.mid2Freq, bands.mid2Q);
 }
 
-void PreampBandEQ::updateMidBand(BiquadSection* sections, bool off, int bandCue,
-                                 float gainControl, float freqControl, float qControl) noexcept
+void PreampBandEQ::updateMidBand(BiquadSection* sections, bool off, int bandCue, float gainControl,
+                                 float freqControl, float qControl) noexcept
 {
     const bool cued = bands.cue == bandCue;
 
@@ -391,8 +389,8 @@ void PreampBandEQ::updateMidBand(BiquadSection* sections, bool off, int bandCue,
         const double a0 = 6800.0 * (r + rb);
 
         if (cued)
-            sections[0].setAnalogCorrected(sampleRate, 0.0f, (float)(1.5776e8 * c * (rb - r)),
-                                           0.0f, (float)a2, (float)a1, (float)a0);
+            sections[0].setAnalogCorrected(sampleRate, 0.0f, (float)(1.5776e8 * c * (rb - r)), 0.0f,
+                                           (float)a2, (float)a1, (float)a0);
         else
             sections[0].setAnalogCorrected(sampleRate, (float)a2, (float)(1.5776e8 * c * rb + e),
                                            (float)a0, (float)a2, (float)a1, (float)a0);
@@ -424,10 +422,9 @@ void PreampBandEQ::updateHighBand() noexcept
             highSection[0].setAnalogCorrected(sampleRate, (float)(75729.9 * c2 * (rb - r)), 0.0f,
                                               0.0f, (float)a2, (float)b1, (float)b0);
         else
-            highSection[0].setAnalogCorrected(sampleRate,
-                                              (float)(75729.9 * c2 * rb + 1.116 * c2 * r * rb),
-                                              (float)b1, (float)b0, (float)a2, (float)b1,
-                                              (float)b0);
+            highSection[0].setAnalogCorrected(
+                sampleRate, (float)(75729.9 * c2 * rb + 1.116 * c2 * r * rb), (float)b1, (float)b0,
+                (float)a2, (float)b1, (float)b0);
     }
 
     copyToSecond(highSection);

@@ -35,12 +35,12 @@ Complex lowBand(double gainControl, double freqControl, double f, bool cued = fa
     const double t = 3.0 * (1.0 - 0.96 * freqControl);
     const int i = (int)t;
     const double u = t - i;
-    const double c = i == 0 ? (15 + 32 * u) * 1e-9
+    const double c = i == 0   ? (15 + 32 * u) * 1e-9
                      : i == 1 ? (47 + 53 * u) * 1e-9
                      : i == 2 ? (100 + 100 * u) * 1e-9
                               : 2e-7;
-    const double k1 = 2.6354608e8 + 8.36256e11 * c * (r + rb) + 1.3488e8 * c * r * rb +
-                      2.0232 * r * rb;
+    const double k1 =
+        2.6354608e8 + 8.36256e11 * c * (r + rb) + 1.3488e8 * c * r * rb + 2.0232 * r * rb;
     const double k2 =
         2.6354608e8 * c * (r + rb) + 55051.273 * c * r * rb + 8.36256e11 * c * c * r * rb;
     const double k3 = 2.6354608e8 * c * c * r * rb;
@@ -59,14 +59,17 @@ Complex midBand(double g, double freqControl, double q, double f, bool cued = fa
     const double t = 5.0 * (1.0 - freqControl) + 1.0;
     const int i = (int)t;
     const double u = t - i;
-    const double cs[] = {0, (2.42 + 2.2799997 * u), (4.7 + 7.5 * u), (12.2 + 9.8 * u),
-                         (22 + 25 * u), (47 + 53 * u), 100};
+    const double cs[] = {
+        0,  (2.42 + 2.2799997 * u), (4.7 + 7.5 * u), (12.2 + 9.8 * u), (22 + 25 * u), (47 + 53 * u),
+        100};
     const double ls[] = {0, 0.2, 0.2, 0.2 + 0.25 * u, 0.45 + 0.65 * u, 1.1 + 0.9 * u, 2.0};
     const double c = cs[i] * 1e-9, l = ls[i];
     const double e = 6800.0 * c * (rb * rq + r * rq + r * rb);
     const auto s = jw(f);
-    const auto den = 6800.0 * l * c * (r + rb) * s * s + (1.5776e8 * c * r + e) * s + 6800.0 * (r + rb);
-    const auto num = 6800.0 * l * c * (r + rb) * s * s + (1.5776e8 * c * rb + e) * s + 6800.0 * (r + rb);
+    const auto den =
+        6800.0 * l * c * (r + rb) * s * s + (1.5776e8 * c * r + e) * s + 6800.0 * (r + rb);
+    const auto num =
+        6800.0 * l * c * (r + rb) * s * s + (1.5776e8 * c * rb + e) * s + 6800.0 * (r + rb);
     return cued ? (num - den) / den : num / den;
 }
 
@@ -188,9 +191,9 @@ TEST(PreampBandEQ, GainLawWithASilentGapBetweenCleanAndDriven)
         float control;
         double gainDb; // NAN: silence
     };
-    for (const auto& c : {Case{0.0f, -12.0}, Case{0.2f, 0.0}, Case{0.4f, 12.0}, Case{0.45f, NAN},
-                          Case{0.5f, NAN}, Case{0.59f, NAN}, Case{0.6f, -12.0}, Case{0.8f, 0.0},
-                          Case{1.0f, 12.0}})
+    for (const auto& c :
+         {Case{0.0f, -12.0}, Case{0.2f, 0.0}, Case{0.4f, 12.0}, Case{0.45f, NAN}, Case{0.5f, NAN},
+          Case{0.59f, NAN}, Case{0.6f, -12.0}, Case{0.8f, 0.0}, Case{1.0f, 12.0}})
     {
         ModelRig rig(PreampBandEQ::type);
         rig.set({{P::eqPower, 0.0f}, {P::gain, c.control}});
@@ -216,25 +219,35 @@ TEST(PreampBandEQ, BandsFollowTheirCircuits)
         std::function<Complex(double)> band;
     };
     const Case cases[] = {
-        {"mid1 boost", {{P::mid1Gain, 1.0f}, {P::mid1Freq, 0.5f}},
+        {"mid1 boost",
+         {{P::mid1Gain, 1.0f}, {P::mid1Freq, 0.5f}},
          [](double f) { return midBand(1.0, 0.5, 0.5, f); }},
-        {"mid1 cut, narrow", {{P::mid1Gain, 0.0f}, {P::mid1Freq, 0.8f}, {P::mid1Q, 1.0f}},
+        {"mid1 cut, narrow",
+         {{P::mid1Gain, 0.0f}, {P::mid1Freq, 0.8f}, {P::mid1Q, 1.0f}},
          [](double f) { return midBand(0.0, 0.8, 1.0, f); }},
-        {"mid1 lowest", {{P::mid1Gain, 0.9f}, {P::mid1Freq, 0.0f}, {P::mid1Q, 0.0f}},
+        {"mid1 lowest",
+         {{P::mid1Gain, 0.9f}, {P::mid1Freq, 0.0f}, {P::mid1Q, 0.0f}},
          [](double f) { return midBand(0.9, 0.0, 0.0, f); }},
-        {"mid2 boost, top", {{P::mid2Gain, 0.8f}, {P::mid2Freq, 1.0f}},
+        {"mid2 boost, top",
+         {{P::mid2Gain, 0.8f}, {P::mid2Freq, 1.0f}},
          [](double f) { return midBand(0.8, 1.0, 0.5, f); }},
-        {"mid2 cut", {{P::mid2Gain, 0.2f}, {P::mid2Freq, 0.3f}, {P::mid2Q, 1.0f}},
+        {"mid2 cut",
+         {{P::mid2Gain, 0.2f}, {P::mid2Freq, 0.3f}, {P::mid2Q, 1.0f}},
          [](double f) { return midBand(0.2, 0.3, 1.0, f); }},
-        {"high boost", {{P::highGain, 1.0f}, {P::highFreq, 0.5f}},
+        {"high boost",
+         {{P::highGain, 1.0f}, {P::highFreq, 0.5f}},
          [](double f) { return highBand(1.0, 0.5, f); }},
-        {"high cut", {{P::highGain, 0.0f}, {P::highFreq, 1.0f}},
+        {"high cut",
+         {{P::highGain, 0.0f}, {P::highFreq, 1.0f}},
          [](double f) { return highBand(0.0, 1.0, f); }},
-        {"low boost", {{P::lowGain, 1.0f}, {P::lowFreq, 0.5f}},
+        {"low boost",
+         {{P::lowGain, 1.0f}, {P::lowFreq, 0.5f}},
          [](double f) { return lowBand(1.0, 0.5, f); }},
-        {"low cut, lowest", {{P::lowGain, 0.0f}, {P::lowFreq, 0.0f}},
+        {"low cut, lowest",
+         {{P::lowGain, 0.0f}, {P::lowFreq, 0.0f}},
          [](double f) { return lowBand(0.0, 0.0, f); }},
-        {"low boost, top", {{P::lowGain, 0.8f}, {P::lowFreq, 1.0f}},
+        {"low boost, top",
+         {{P::lowGain, 0.8f}, {P::lowFreq, 1.0f}},
          [](double f) { return lowBand(0.8, 1.0, f); }},
     };
 
@@ -248,8 +261,8 @@ TEST(PreampBandEQ, BandsFollowTheirCircuits)
         const bool boost = db(c.band(1.0)) < db(c.band(1000.0)) || db(c.band(20.0)) > 0.5 ||
                            db(c.band(16000.0)) > 0.5;
         const double centre = extremeOf(c.band, boost && db(c.band(20.0)) < 20.0);
-        for (double f : {centre / 4.0, centre / 2.0, centre, centre * 2.0, centre * 4.0,
-                         100.0, 1000.0, 10000.0})
+        for (double f : {centre / 4.0, centre / 2.0, centre, centre * 2.0, centre * 4.0, 100.0,
+                         1000.0, 10000.0})
         {
             if (f < 30.0 || f > 16000.0)
                 continue;
@@ -361,12 +374,14 @@ TEST(PreampBandEQ, LowFreqWaitsWhileLowGainGlides)
         ASSERT_EQ(a[i], b[i]) << i;
 
     const size_t afterwards = 560 * 32;
-    EXPECT_GT(measures::rms([&] {
-                  measures::Signal d(a.size() - afterwards);
-                  for (size_t i = 0; i < d.size(); ++i)
-                      d[i] = a[afterwards + i] - b[afterwards + i];
-                  return d;
-              }()),
+    EXPECT_GT(measures::rms(
+                  [&]
+                  {
+                      measures::Signal d(a.size() - afterwards);
+                      for (size_t i = 0; i < d.size(); ++i)
+                          d[i] = a[afterwards + i] - b[afterwards + i];
+                      return d;
+                  }()),
               1e-3);
 }
 
@@ -415,13 +430,14 @@ TEST(PreampBandEQ, GlidesAreFreeOfClicks)
         rig.set({{P::eqPower, 0.0f}, {P::level, -16.0f}, {P::gain, 0.0f}});
         rig.render(signals::sine(rig.samplesForSeconds(0.5), 200.0, rate, 0.01f));
         rig.set({{P::level, 16.0f}, {P::gain, 0.4f}});
-        const auto out = rig.render(signals::sine(rig.samplesForSeconds(0.5), 200.0, rate, 0.01f))[0];
+        const auto out =
+            rig.render(signals::sine(rig.samplesForSeconds(0.5), 200.0, rate, 0.01f))[0];
         const double loudest = 0.01 * std::pow(10.0, 28.0 / 20.0);
         // the levels step once per block, which adds a fraction of the slope, never a jump
         EXPECT_LT(measures::largestStep(out), steepestFor(200.0, loudest) * 1.5f);
-        EXPECT_NEAR(measures::toDb(measures::goertzelAmplitude(out, 200.0, rate, out.size() / 2) /
-                                   0.01),
-                    28.0, 0.3);
+        EXPECT_NEAR(
+            measures::toDb(measures::goertzelAmplitude(out, 200.0, rate, out.size() / 2) / 0.01),
+            28.0, 0.3);
     }
 }
 
