@@ -1,5 +1,6 @@
 #include "dsp/core/EffectRegistry.h"
 
+#include "dsp/models/companders/CompanderBlend.h"
 #include "dsp/models/compressors/DynamicsLeveler.h"
 #include "dsp/models/compressors/InputDriveCompr.h"
 #include "dsp/models/echo/MultiHeadDelay.h"
@@ -38,6 +39,8 @@ constexpr std::initializer_list<ModelEntry> models{
      DynamicsLeveler::parameterTable, DynamicsLeveler::numParameters},
     {BoostCutEQDSP::type, []() -> TEffect* { return new BoostCutEQDSP(); },
      BoostCutEQDSP::parameterTable, BoostCutEQDSP::numParameters},
+    {CompanderBlend::type, []() -> TEffect* { return new CompanderBlend(); },
+     CompanderBlend::parameterTable, CompanderBlend::numParameters},
 };
 
 const ModelEntry* findModel(int type) noexcept

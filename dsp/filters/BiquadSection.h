@@ -23,6 +23,17 @@ struct BiquadSection
     /** Runs the section over 32 samples from in to out. */
     void processBlockTo(float* out, const float* in) noexcept;
 
+    /** Runs the section over one sample, for loops that feed each output back. */
+    float processSample(float x) noexcept
+    {
+        const float y = b0 * x + b1 * x1 + b2 * x2 + a1 * y1 + a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+
     /** |H(e^jw)| at w = 2 pi f / sampleRate, f in Hz. */
     float magnitudeAt(float f) const noexcept;
 

@@ -39,10 +39,18 @@ public:
 
     explicit ModelRig(int type, int numInputsIn = 2, int numOutputsIn = 2,
                       float sampleRateIn = 44100.0f, int hostBlockSizeIn = defaultHostBlockSize)
-        : hostBlockSize(hostBlockSizeIn), modelPointer(EffectRegistry::create(type))
+        : ModelRig(EffectRegistry::create(type), numInputsIn, numOutputsIn, sampleRateIn,
+                   hostBlockSizeIn)
+    {
+    }
+
+    /** A rig around a model built by the caller (a sub-model without a type); takes ownership. */
+    explicit ModelRig(TEffect* model, int numInputsIn = 2, int numOutputsIn = 2,
+                      float sampleRateIn = 44100.0f, int hostBlockSizeIn = defaultHostBlockSize)
+        : hostBlockSize(hostBlockSizeIn), modelPointer(model)
     {
         if (modelPointer == nullptr)
-            throw std::invalid_argument("the registry knows no model of this type");
+            throw std::invalid_argument("no model: the registry knows no model of this type");
 
         reseedSharedGenerator();
         facadePointer = std::make_unique<TPublicEffect>(modelPointer);

@@ -26,10 +26,10 @@ inline std::string unitText(const char* unit)
     return unit != nullptr ? std::string(unit) : std::string("(none)");
 }
 
-/** Checks the registry's table for type row by row against expected. */
-inline void expectParameterRows(int type, const std::vector<ExpectedRow>& expected)
+/** Checks table row by row against expected. */
+inline void expectParameterRows(const ParameterDescriptor* table,
+                                const std::vector<ExpectedRow>& expected)
 {
-    const auto* table = EffectRegistry::parameterTable(type);
     ASSERT_NE(table, nullptr);
 
     for (size_t i = 0; i < expected.size(); ++i)
@@ -43,5 +43,11 @@ inline void expectParameterRows(int type, const std::vector<ExpectedRow>& expect
         EXPECT_EQ(row.curve, expected[i].curve);
         EXPECT_EQ(row.reserved, 0u);
     }
+}
+
+/** Checks the registry's table for type row by row against expected. */
+inline void expectParameterRows(int type, const std::vector<ExpectedRow>& expected)
+{
+    expectParameterRows(EffectRegistry::parameterTable(type), expected);
 }
 } // namespace dsptest

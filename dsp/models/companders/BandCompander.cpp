@@ -1,0 +1,112 @@
+#include "dsp/models/companders/BandCompander.h"
+
+#include "dsp/core/BlockOps.h"
+#include "dsp/models/common/TableParameter.h"
+
+#include <cmath>
+
+namespace
+{
+using PD = ParameterDescriptor;
+} // namespace
+
+const ParameterDescriptor BandCompander::parameterTable[numParameters] = {
+    {PD::linear, 0.0f, 100.0f, 0, "Dry", "%"},
+    {PD::integer, 0.0f, 1.0f, 0, "Vocal Mod", nullptr},
+    {PD::linear, 0.0f, 100.0f, 0, "Compression", "%"},
+    {PD::linear, 0.0f, 100.0f, 0, "Wet", "%"},
+    {PD::linear, -15.0f, 15.0f, 0, "Level", "dB"},
+};
+
+BandCompander::BandCompander()
+{
+    prepare(1, 1, 44100.0f);
+    reset();
+}
+
+void BandCompander::reset() noexcept
+{
+    for (auto& channel : bandChannels)
+        channel.reset();
+}
+
+void BandCompander::prepare(int numInputs, int numOutputs, float sampleRate)
+{
+    for (auto& channel : bandChannels)
+        channel.prepare(sampleRate);
+
+    companders::setChannels(channels, numInputs, numOutputs);
+}
+
+int BandCompander::getInfo(EffectInfo& info) noexcept
+{
+    return describeModel(info, parameterTable, numParameters, 0);
+}
+
+float BandCompander::setParameterNormalised(int index, bool queryOnly, float normalised) noexcept
+{
+    return setParameterThroughTable(*this, parameterTable, numParameters, index, queryOnly,
+                                    normalised);
+}
+
+float BandCompander::setParameter(int index, bool queryOnly, float value) noexcept
+{
+    float n = 0.0f;
+    if (!clampToRow(parameterTable, numParameters, index, value, n))
+        return -1.0f;
+
+    if (queryOnly)
+        return n;
+
+    switch (index)
+    {
+        case dry:
+            mix.dry.target = value / 100.0f;
+            break;
+        case vocalMod:
+            setUpperOnly(value >= 0.5f);
+            break;
+        case compression:
+            inputGain = std::pow(10.0f, (24.0f * n - 24.0f) / 20.0f);
+            makeupGain = std::pow(10.0f, (18.0f - 20.0f * n) / 20.0f);
+            break;
+        case wet:
+            mix.wet.target = value / 100.0f;
+            break;
+        case level:
+            mix.level.setTargetDb(value);
+            break;
+        default:
+            break;
+    }
+
+    return n;
+}
+
+void BandCompander::setUpperOnly(bool upperOnly) noexcept
+{
+    for (auto& channel : bandChannels)
+        channel.upperOnly = upperOnly;
+}
+
+void BandCompander::process(SampleBlock* outputs, const SampleBlock* inputs) noexcept
+{
+    mix.step();
+    const float dryGain = mix.dryGain();
+    const float wetGain = mix.wetGain();
+
+    for (int c = 0; c < channels.numInputs; ++c)
+    {
+        const float* in = inputs[c].data;
+        float* out = outputs[c].data;
+
+        blockScale(scratch.data, in, inputGain);
+        bandChannels[c].process(out, scratch.data);
+        blockAddInPlace(out, in);
+        blockScaleInPlace(out, 0.5f * wetGain);
+        blockScaleInPlace(out, makeupGain);
+        blockAddScaledInPlace(out, in, dryGain);
+    }
+
+    channels.fanOut(outputs);
+}

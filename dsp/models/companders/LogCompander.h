@@ -1,0 +1,63 @@
+#pragma once
+
+#include "dsp/core/ParameterDescriptor.h"
+#include "dsp/core/TEffect.h"
+#include "dsp/dynamics/MeterBallistics.h"
+#include "dsp/models/common/ModelChannels.h"
+#include "dsp/models/companders/CompanderMix.h"
+#include "dsp/models/companders/LogChannel.h"
+
+#include <atomic>
+
+/** A wide-band 2:1 feedback compressor whose detector works on the logarithm of the weighted
+    output power (a sub-model without an engine type), mixed with the dry signal; a PPM meter
+    follows the first channel's wet output.
+
+    Threads: setParameter applies at once, so the owner calls it on the thread that runs process
+    (or while none runs); getMeter may be called from any thread. While inactive, process only
+    lets the meter fall and leaves the outputs for the owner to write.
+*/
+class LogCompander : public TEffect
+{
+public:
+    static constexpr int numParameters = 4;
+    static const ParameterDescriptor parameterTable[numParameters];
+
+    enum Param
+    {
+        dry,
+        wet,
+        compression,
+        level
+    };
+
+    LogCompander();
+
+    void reset() noexcept override;
+    void prepare(int numInputs, int numOutputs, float sampleRate) override;
+    int getInfo(EffectInfo& info) noexcept override;
+    float setParameterNormalised(int index, bool queryOnly, float normalised) noexcept override;
+    float setParameter(int index, bool queryOnly, float value) noexcept override;
+    void process(SampleBlock* outputs, const SampleBlock* inputs) noexcept override;
+
+    /** The meter in dB (any index); -10000 below a reading of 0.0001. */
+    float getMeter(int index) noexcept override;
+
+    /** Channel 0 or 1, for inspection. */
+    const LogChannel& channel(int c) const noexcept { return logChannels[c]; }
+
+    /** Whether the model runs (1) or only lets its meter fall (0). */
+    int isActive() const noexcept { return active; }
+
+private:
+    void publishMeter() noexcept;
+
+    ModelChannels channels;
+    LogChannel logChannels[2];
+    CompanderMix mix;
+    float inputGain = 1.0f, outputGain = 1.0f;
+    MeterBallistics meter;
+    std::atomic<float> meterReading{1.0e-6f};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LogCompander)
+};
