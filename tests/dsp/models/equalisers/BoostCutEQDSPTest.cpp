@@ -1,4 +1,5 @@
 #include "dsp/models/equalisers/BoostCutEQDSP.h"
+#include "tests/dsp/models/compressors/CompressorChecks.h"
 #include "tests/dsp/support/ModelRig.h"
 #include "tests/dsp/support/ParameterRows.h"
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <thread>
 
 namespace
 {
@@ -601,5 +603,50 @@ TEST(BoostCutEQDSP, BadIndexesAndNonFiniteValuesAreRefused)
         ASSERT_TRUE(std::isfinite(v));
     const auto out = rig.render(signals::noise(rig.samplesForBlocks(2), 0.3f));
     EXPECT_TRUE(measures::isFiniteAndNormal(out[0]));
+}
+/** The model as the shared model checks build it. */
+struct Rig : ModelRig
+{
+    static constexpr int type = BoostCutEQDSP::type;
+    explicit Rig(int numInputs = 2, int numOutputs = 2) : ModelRig(type, numInputs, numOutputs) {}
+};
+
+TEST(BoostCutEQDSP, ProcessingAllocatesNothingAlsoWhenSwitchesChange)
+{
+    compressors::expectProcessingDoesNotAllocate<Rig>(
+        {P::oversampling, P::highKcs, P::lowBoost, P::clipper});
+}
+
+TEST(BoostCutEQDSPConcurrency, ParametersAndMetersFromTheMessageThreadWhileProcessing)
+{
+    compressors::expectControlWhileProcessingIsSafe<Rig>(BoostCutEQDSP::numParameters, 1);
+}
+
+/** The editor draws the curve while the program controls glide and the sound redesigns its
+    program section every block. */
+TEST(BoostCutEQDSPConcurrency, DrawingWhileTheProgramGlides)
+{
+    Rig rig;
+    std::atomic<bool> done{false};
+    std::thread messageThread(
+        [&]
+        {
+            std::vector<float> curve(BoostCutCurve::maxColumns);
+            for (int round = 0; !done.load(); ++round)
+            {
+                const float boost = round % 2 == 0 ? 10.0f : 0.0f;
+                rig.set(
+                    {{P::highBoost, boost}, {P::lowBoost, 10.0f - boost}, {P::bandwidth, boost}});
+                rig.model().getDisplayData(6, curve.data(), (int)curve.size());
+            }
+        });
+
+    bool finite = true;
+    for (int pass = 0; pass < 40; ++pass)
+        for (const auto& channel : rig.render(signals::noise(4096, 0.1f, uint32_t(pass + 1))))
+            finite = finite && measures::isFiniteAndNormal(channel);
+    done.store(true);
+    messageThread.join();
+    EXPECT_TRUE(finite);
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "dsp/models/equalisers/PreampBandEQ.h"
+#include "tests/dsp/models/compressors/CompressorChecks.h"
 #include "tests/dsp/support/ModelRig.h"
 #include "tests/dsp/support/ParameterRows.h"
 
@@ -518,5 +519,21 @@ TEST(PreampBandEQ, BadIndexesAndNonFiniteValuesAreRefused)
     const auto out = rig.render(signals::noise(rig.samplesForBlocks(2), 0.3f));
     EXPECT_TRUE(measures::isFiniteAndNormal(out[0]));
     EXPECT_GT(measures::rms(out[0]), 1e-4); // cue 4: the high band's contribution
+}
+/** The model as the shared model checks build it. */
+struct Rig : ModelRig
+{
+    static constexpr int type = PreampBandEQ::type;
+    explicit Rig(int numInputs = 2, int numOutputs = 2) : ModelRig(type, numInputs, numOutputs) {}
+};
+
+TEST(PreampBandEQ, ProcessingAllocatesNothingAlsoWhenSwitchesChange)
+{
+    compressors::expectProcessingDoesNotAllocate<Rig>({P::oversampling, P::cue, P::eqPower});
+}
+
+TEST(PreampBandEQConcurrency, ParametersFromTheMessageThreadWhileProcessing)
+{
+    compressors::expectControlWhileProcessingIsSafe<Rig>(PreampBandEQ::numParameters, 1);
 }
 } // namespace
