@@ -63,14 +63,25 @@ double cornerAlong(const double (&table)[11], float value) noexcept
     return ((1.0 - t) * table[i] + t * table[i + 1]) * twoPiRounded;
 }
 
-/** One resonant mid filter: designed, raised by its make-up gain, or a pass-through. */
-template <typename Design>
-void designResonant(BiquadSection& section, float boost, float makeUpDb, Design&& design) noexcept
+/** Replaces a mid filter by a pass-through when its boost is too weak to count, else raises it
+    by its make-up gain. */
+void finishResonant(BiquadSection& section, float boost, float makeUpDb) noexcept
 {
-    design();
     section.applyGainDb(makeUpDb);
     if (boost < passBoostBelow)
         section.setPassThrough();
+}
+
+/** A series resonator (c, l) across the pot's two halves rg and rb, loaded by load: its
+    s term runs through series, one of the halves. */
+void designPeak(BiquadSection& section, Resonator r, double rg, double rb, double load,
+                double series) noexcept
+{
+    const auto [c, l] = r;
+    section.setAnalogCorrected(section.sampleRate, (float)(load * c * l),
+                               (float)(load * c * series), (float)load,
+                               (float)(l * c * (rg + rb + load)),
+                               (float)(c * rg * rb + load * c * series), (float)(rg + rb + load));
 }
 
 /** The law of the low band's pots: (30^x - 1) / 29, spread over 1 % to 99 % of the track. */
@@ -91,48 +102,35 @@ int switchPosition(float value, int numPositions) noexcept
 void designMid(const BoostCutSettings& settings, BiquadSection& peak1, BiquadSection& dip,
                BiquadSection& peak2) noexcept
 {
-    designResonant(peak1, settings.peak1Boost, 12.3f,
-                   [&]
-                   {
-                       const auto [c, l] = entryFor(peak1Table, settings.peak1Freq);
-                       const double g = settings.peak1Boost;
-                       const double rg = ((1.0 - (0.98 * g + 0.02)) * 0.98 + 0.01) * 2500.0;
-                       const double rb = 2500.0 - rg;
-                       peak1.setAnalogCorrected(
-                           peak1.sampleRate, (float)(800.0 * c * l), (float)(800.0 * c * rb),
-                           800.0f, (float)(l * c * (rg + rb + 800.0)),
-                           (float)(c * rg * rb + 800.0 * c * rb), (float)(rg + rb + 800.0));
-                   });
+    {
+        const double g = settings.peak1Boost;
+        const double rg = ((1.0 - (0.98 * g + 0.02)) * 0.98 + 0.01) * 2500.0;
+        designPeak(peak1, entryFor(peak1Table, settings.peak1Freq), rg, 2500.0 - rg, 800.0,
+                   2500.0 - rg);
+        finishResonant(peak1, settings.peak1Boost, 12.3f);
+    }
 
-    designResonant(dip, settings.dipBoost, 5.0f,
-                   [&]
-                   {
-                       const auto [c, l] = entryFor(dipTable, settings.dipFreq);
-                       const double g = settings.dipBoost;
-                       const double rg = ((0.97 * g + 0.02) * 0.98 + 0.01) * 2500.0;
-                       const double rb = 2500.0 - rg;
-                       const double r = rg + rb;
-                       dip.setAnalogCorrected(dip.sampleRate, (float)(5000.0 * c * l * r),
-                                              (float)(5000.0 * c * rg * rb + 1350000.0 * c * r),
-                                              (float)(5000.0 * r),
-                                              (float)(6500000.0 * c * l + 6300.0 * c * l * r),
-                                              (float)(1.755e9 * c + 8201000.0 * c * rg +
-                                                      1701000.0 * c * rb + 6300.0 * c * rg * rb),
-                                              (float)(6300.0 * r + 6500000.0));
-                   });
+    {
+        const auto [c, l] = entryFor(dipTable, settings.dipFreq);
+        const double g = settings.dipBoost;
+        const double rg = ((0.97 * g + 0.02) * 0.98 + 0.01) * 2500.0;
+        const double rb = 2500.0 - rg;
+        const double r = rg + rb;
+        dip.setAnalogCorrected(
+            dip.sampleRate, (float)(5000.0 * c * l * r),
+            (float)(5000.0 * c * rg * rb + 1350000.0 * c * r), (float)(5000.0 * r),
+            (float)(6500000.0 * c * l + 6300.0 * c * l * r),
+            (float)(1.755e9 * c + 8201000.0 * c * rg + 1701000.0 * c * rb + 6300.0 * c * rg * rb),
+            (float)(6300.0 * r + 6500000.0));
+        finishResonant(dip, settings.dipBoost, 5.0f);
+    }
 
-    designResonant(peak2, settings.peak2Boost, 11.7f,
-                   [&]
-                   {
-                       const auto [c, l] = entryFor(peak2Table, settings.peak2Freq);
-                       const double g = settings.peak2Boost;
-                       const double rg = ((0.98 * g + 0.02) * 0.98 + 0.01) * 10000.0;
-                       const double rb = 10000.0 - rg;
-                       peak2.setAnalogCorrected(
-                           peak2.sampleRate, (float)(3500.0 * c * l), (float)(3500.0 * c * rg),
-                           3500.0f, (float)(l * c * (rg + rb + 3500.0)),
-                           (float)(c * rg * rb + 3500.0 * c * rg), (float)(rg + rb + 3500.0));
-                   });
+    {
+        const double g = settings.peak2Boost;
+        const double rg = ((0.98 * g + 0.02) * 0.98 + 0.01) * 10000.0;
+        designPeak(peak2, entryFor(peak2Table, settings.peak2Freq), rg, 10000.0 - rg, 3500.0, rg);
+        finishResonant(peak2, settings.peak2Boost, 11.7f);
+    }
 }
 
 void designProgram(const BoostCutSettings& settings, const BoostCutProgram& values,

@@ -2,6 +2,7 @@
 
 #include "dsp/core/BlockOps.h"
 #include "dsp/filters/Upsampling.h"
+#include "dsp/models/common/PreparedSampleRate.h"
 #include "dsp/models/common/SectionPairs.h"
 #include "dsp/models/common/TableParameter.h"
 #include "dsp/models/equalisers/BoostCutDesign.h"
@@ -104,10 +105,7 @@ void BoostCutEQDSP::prepare(int numInputs, int numOutputs, float newSampleRate)
 {
     channels.set(numInputs, numOutputs);
 
-    if (std::isfinite(newSampleRate) && newSampleRate > 0.0f)
-        sampleRate = std::clamp(newSampleRate, 8000.0f, 768000.0f);
-    else
-        jassertfalse;
+    sampleRate = preparedSampleRate(newSampleRate, sampleRate);
 
     // The saturation stage: its low frequencies lifted 6 dB before the shaper and lowered after
     // it, its harmonics freed of DC.

@@ -2,6 +2,7 @@
 
 #include "dsp/core/BlockOps.h"
 #include "dsp/filters/Upsampling.h"
+#include "dsp/models/common/PreparedSampleRate.h"
 #include "dsp/models/common/SectionPairs.h"
 #include "dsp/models/common/TableParameter.h"
 
@@ -103,10 +104,7 @@ void FourBandEQ::prepare(int numInputs, int numOutputs, float newSampleRate)
 {
     channels.set(numInputs, numOutputs);
 
-    if (std::isfinite(newSampleRate) && newSampleRate > 0.0f)
-        sampleRate = std::clamp(newSampleRate, 8000.0f, 768000.0f);
-    else
-        jassertfalse;
+    sampleRate = preparedSampleRate(newSampleRate, sampleRate);
 
     for (auto* sections :
          {lowSection, mid1Section, mid2Section, highSection, bpfHighpass, bpfLowpass})

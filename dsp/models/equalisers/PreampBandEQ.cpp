@@ -4,6 +4,7 @@
 #include "dsp/design/SectionSplit.h"
 #include "dsp/filters/Upsampling.h"
 #include "dsp/math/Polynomial.h"
+#include "dsp/models/common/PreparedSampleRate.h"
 #include "dsp/models/common/SectionPairs.h"
 #include "dsp/models/common/TableParameter.h"
 
@@ -131,10 +132,7 @@ void PreampBandEQ::prepare(int numInputs, int numOutputs, float newSampleRate)
 {
     channels.set(numInputs, numOutputs);
 
-    if (std::isfinite(newSampleRate) && newSampleRate > 0.0f)
-        sampleRate = std::clamp(newSampleRate, 8000.0f, 768000.0f);
-    else
-        jassertfalse;
+    sampleRate = preparedSampleRate(newSampleRate, sampleRate);
 
     for (auto* sections :
          {lowSection, mid1Section, mid2Section, highSection, hpfSection, lpfSection})

@@ -2,6 +2,7 @@
 
 #include "dsp/core/BlockOps.h"
 #include "dsp/filters/Upsampling.h"
+#include "dsp/models/common/PreparedSampleRate.h"
 #include "dsp/models/common/SectionPairs.h"
 #include "dsp/models/common/TableParameter.h"
 
@@ -87,10 +88,7 @@ void SwitchedEQ::prepare(int numInputs, int numOutputs, float newSampleRate)
 {
     channels.set(numInputs, numOutputs);
 
-    if (std::isfinite(newSampleRate) && newSampleRate > 0.0f)
-        sampleRate = std::clamp(newSampleRate, 8000.0f, 768000.0f);
-    else
-        jassertfalse;
+    sampleRate = preparedSampleRate(newSampleRate, sampleRate);
 
     for (auto* sections : {lowSection, midSection, highSection, hpfSection, lpfSection})
         sections[0].sampleRate = sampleRate;

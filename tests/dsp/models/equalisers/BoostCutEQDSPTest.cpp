@@ -39,14 +39,21 @@ double dbToGain(double dB)
     return std::pow(10.0, dB / 20.0);
 }
 
+/** A series resonator (c, l) across a pot's halves rg and rb, loaded by load; its s term runs
+    through series, one of the halves; raised by makeUpDb. */
+Complex resonantPeak(double c, double l, double rg, double rb, double load, double series,
+                     double makeUpDb, double f)
+{
+    return dbToGain(makeUpDb) * quadratic(load * c * l, load * c * series, load, f) /
+           quadratic(l * c * (rg + rb + load), c * rg * rb + load * c * series, rg + rb + load, f);
+}
+
 /** The mid unit's resonant filters at switch position p and boost control g (0..1). */
 Complex peak1(int p, double g, double f)
 {
     const double cs[] = {1e-6, 6.8e-7, 3.3e-7, 2.7e-7, 2e-7}, ls[] = {0.56, 0.42, 0.28, 0.2, 0.12};
-    const double c = cs[p], l = ls[p];
     const double rg = ((1 - (0.98 * g + 0.02)) * 0.98 + 0.01) * 2500, rb = 2500 - rg;
-    return dbToGain(12.3) * quadratic(800 * c * l, 800 * c * rb, 800, f) /
-           quadratic(l * c * (rg + rb + 800), c * rg * rb + 800 * c * rb, rg + rb + 800, f);
+    return resonantPeak(cs[p], ls[p], rg, rb, 800, rb, 12.3, f);
 }
 
 Complex dip(int p, double g, double f)
@@ -67,10 +74,8 @@ Complex peak2(int p, double g, double f)
 {
     const double cs[] = {2.25e-8, 1.3666666e-8, 8.1666665e-9, 4.2666666e-9, 2.6666667e-9};
     const double ls[] = {0.5, 0.375, 0.36, 0.36, 0.36};
-    const double c = cs[p], l = ls[p];
     const double rg = ((0.98 * g + 0.02) * 0.98 + 0.01) * 10000, rb = 10000 - rg;
-    return dbToGain(11.7) * quadratic(3500 * c * l, 3500 * c * rg, 3500, f) /
-           quadratic(l * c * (rg + rb + 3500), c * rg * rb + 3500 * c * rg, rg + rb + 3500, f);
+    return resonantPeak(cs[p], ls[p], rg, rb, 3500, rg, 11.7, f);
 }
 
 /** The program section's high bell at "High Frequency KCS" position k. */
@@ -576,6 +581,28 @@ TEST(BoostCutEQDSP, OversamplingDelaysByItsLatencyEvenWhenBypassed)
     const auto bypassed = rig.render(input)[1];
     for (size_t i = 3; i < input.size(); ++i)
         ASSERT_NEAR(bypassed[i], input[i - 3], 1e-9f) << i;
+}
+
+TEST(BoostCutEQDSP, KeepsItsFiltersAndCurveAtOtherSampleRates)
+{
+    for (float sampleRate : {8000.0f, 96000.0f, 768000.0f})
+    {
+        ModelRig rig(BoostCutEQDSP::type, 2, 2, sampleRate);
+        rig.set({{P::programOn, 0.0f},
+                 {P::cutsOn, 0.0f},
+                 {P::peak1Boost, 0.0f},
+                 {P::dipBoost, 0.0f},
+                 {P::peak2Freq, 0.0f},
+                 {P::peak2Boost, 10.0f},
+                 {P::oversampling, 1.0f}});
+        std::vector<float> curve(256);
+        ASSERT_EQ(rig.model().getDisplayData(6, curve.data(), 256), 256);
+        const int column = BoostCutCurve::columnOf(1000.0f, 256);
+        const double f = BoostCutCurve::axisFrequency((float)column, 256);
+        EXPECT_NEAR(rig.sineGainDb(f, 0.01f), curve[(size_t)column], 0.3) << sampleRate;
+        const auto out = rig.render(signals::noise(rig.samplesForBlocks(8), 0.5f));
+        EXPECT_TRUE(measures::isFiniteAndNormal(out[0])) << sampleRate;
+    }
 }
 
 TEST(BoostCutEQDSP, MonoInputFeedsBothOutputs)

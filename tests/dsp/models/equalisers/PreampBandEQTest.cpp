@@ -496,6 +496,26 @@ TEST(PreampBandEQ, PhaseInvertsTheSignal)
         ASSERT_NEAR(a[i], -b[i], 1e-6f) << i;
 }
 
+TEST(PreampBandEQ, KeepsItsBandsAtOtherSampleRates)
+{
+    for (float sampleRate : {8000.0f, 96000.0f, 768000.0f})
+    {
+        ModelRig rig(PreampBandEQ::type, 2, 2, sampleRate);
+        rig.set({{P::hpfMute, 1.0f},
+                 {P::lpfMute, 1.0f},
+                 {P::mid1Gain, 1.0f},
+                 {P::mid1Freq, 0.2f},
+                 {P::oversampling, 1.0f},
+                 {P::gain, 0.8f}});
+        const auto band = [](double f) { return midBand(1.0, 0.2, 0.5, f); };
+        const double centre = extremeOf(band, true);
+        EXPECT_NEAR(rig.sineGainDb(centre, 0.01f), db(band(centre)) + mutedStagesDb(centre), 0.3)
+            << sampleRate;
+        const auto out = rig.render(signals::noise(rig.samplesForBlocks(8), 0.5f));
+        EXPECT_TRUE(measures::isFiniteAndNormal(out[0])) << sampleRate;
+    }
+}
+
 TEST(PreampBandEQ, MonoInputFeedsBothOutputs)
 {
     ModelRig rig(PreampBandEQ::type, 1, 2);
