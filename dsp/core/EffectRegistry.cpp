@@ -8,6 +8,7 @@
 #include "dsp/models/equalisers/FourBandEQ.h"
 #include "dsp/models/equalisers/PreampBandEQ.h"
 #include "dsp/models/equalisers/SwitchedEQ.h"
+#include "dsp/models/saturation/DriveDistortion.h"
 
 #include <initializer_list>
 
@@ -41,6 +42,8 @@ constexpr std::initializer_list<ModelEntry> models{
      BoostCutEQDSP::parameterTable, BoostCutEQDSP::numParameters},
     {CompanderBlend::type, []() -> TEffect* { return new CompanderBlend(); },
      CompanderBlend::parameterTable, CompanderBlend::numParameters},
+    {DriveDistortion::type, []() -> TEffect* { return new DriveDistortion(); },
+     DriveDistortion::parameterTable, DriveDistortion::numParameters},
 };
 
 const ModelEntry* findModel(int type) noexcept

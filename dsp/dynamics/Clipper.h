@@ -38,6 +38,10 @@ struct Clipper
     /** As process(), returning the sum over the samples of |input - output|. */
     float processMeasured(float* samples, int count) const noexcept;
 
+    /** The type-2 curve for one value, for loops that feed each output back (after setShape
+        with sineKnee). */
+    float sineKneeValue(float x) const noexcept { return sineKneed(x); }
+
     /** The type-3 curve for one value: the amount by which x exceeds the upper ceiling, with a
         soft knee of width 2 (upperCeiling - upperKneeStart) centred on it. */
     float thresholdExcess(float x) const noexcept;
