@@ -29,10 +29,29 @@ constexpr ModelVoicing voicings[2] = {
     {0.75f, 0.0f, 0.0f, 0.0f, 0.6f, 60.0f, 0.5f, 0.06f, 0.6f},
 };
 
+constexpr double ln10 = 2.302585092994046;
+constexpr float ln1000 = 6.9077554f;
+
 /** 1 - 10^(-2 / samples): a one-pole coefficient that falls 40 dB in that many samples. */
 double fallCoefficient(double samples) noexcept
 {
-    return 1.0 - std::pow(10.0, -2.0 / samples);
+    return -std::expm1(-2.0 * ln10 / samples);
+}
+
+/** The release coefficient between the fast and the slow zone: a fall of 40 dB in
+    10^((0.57 - v) x 10) seconds, at the rate fs. */
+double middleZoneRelease(double v, double fs) noexcept
+{
+    return fallCoefficient(fs * std::exp(ln10 * 10.0 * (fastZoneVolts - v)));
+}
+
+/** The cell's resistance in ohms for the excess x of its voltage over the knee:
+    1000 x 1000^((1 - x)^1.5) below 1, 1000 x 1000^(-(x - 1)^1.5) from 1 on. */
+float cellOhms(float x) noexcept
+{
+    const float d = std::abs(1.0f - x);
+    const float y = d * std::sqrt(d);
+    return 1000.0f * std::exp(x < 1.0f ? ln1000 * y : -ln1000 * y);
 }
 } // namespace
 
@@ -212,7 +231,7 @@ void LevelerUnit::runCell(const float* drivenLevel) noexcept
             if (v > fastZoneVolts)
                 c = fastRelease;
             else if (v > slowZoneVolts)
-                c = fallCoefficient(fs * std::pow(10.0, (fastZoneVolts - v) * 10.0));
+                c = middleZoneRelease(v, fs);
             else
                 c = slowRelease;
         }
@@ -220,8 +239,7 @@ void LevelerUnit::runCell(const float* drivenLevel) noexcept
 
         const float x = cellKnee.thresholdExcess(static_cast<float>(v));
         cellExcess.data[i] = x;
-        r = x < 1.0f ? 1000.0f * std::pow(1000.0f, std::pow(1.0f - x, 1.5f))
-                     : 1000.0f * std::pow(1000.0f, -std::pow(x - 1.0f, 1.5f));
+        r = cellOhms(x);
     }
 
     photoResistance = r;
