@@ -1,4 +1,5 @@
 #include "dsp/core/BlockOps.h"
+#include "dsp/filters/FirstOrderSection.h"
 #include "dsp/models/compressors/InputDriveCompr.h"
 #include "tests/dsp/support/ModelRig.h"
 #include "tests/dsp/models/compressors/CompressorChecks.h"
@@ -391,6 +392,46 @@ TEST(InputDriveCompr, LfSensLowersTheDetectorsLevelBelowNinetyHertz)
         }
         EXPECT_NEAR(charges.back(), low, 0.01 * low + 1.0e-4);
     }
+}
+
+TEST(InputDriveCompr, EachRevisionColoursTheOutputWithItsFilters)
+{
+    // Below the threshold and with the least harmonics the output stage is linear: its input
+    // filter and its output filter as the revision table gives them.
+    const auto designs = [](int revision, float fs)
+    {
+        FirstOrderSection in, out;
+        in.sampleRate = out.sampleRate = fs;
+        const auto corner = [fs](float w) { return std::tan(w / fs) * fs / 3.1415927f; };
+        if (revision == 0)
+        {
+            in.setLowShelf(46.0f, 1.6f);
+            out.setHighShelf(corner(28274.334f), 0.6f);
+        }
+        else if (revision == 1)
+        {
+            in.setHighpass(9.23f);
+            out.setLowpassMatched(17000.0f);
+        }
+        else
+        {
+            in.setLowpass(20000.0f);
+            out.setHighShelf(corner(9424.778f), 1.23f);
+        }
+        return std::pair{in, out};
+    };
+
+    for (const int revision : {0, 1, 2})
+        for (const double f : {30.0, 1000.0, 8000.0})
+        {
+            SCOPED_TRACE(testing::Message() << "revision " << revision << " at " << f << " Hz");
+            Rig rig;
+            rig.set({{P::revision, float(revision)}, {P::harmonics, -15.0f}});
+            const auto [in, out] = designs(revision, float(rate));
+            const double expected =
+                measures::toDb(in.magnitudeAt(float(f)) * out.magnitudeAt(float(f)));
+            EXPECT_NEAR(rig.toneGainDb(0.05f, f), expected, 0.05);
+        }
 }
 
 TEST(InputDriveCompr, OversamplingLowersTheAliasesOfTheOutputStageNotTheLevel)
