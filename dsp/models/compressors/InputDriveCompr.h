@@ -74,7 +74,7 @@ public:
     float setParameterNormalised(int index, bool queryOnly, float normalised) noexcept override;
     float setParameter(int index, bool queryOnly, float value) noexcept override;
 
-    /** One block without side chain. */
+    /** One block without side chain; outputs may be the inputs. */
     void process(SampleBlock* outputs, const SampleBlock* inputs) noexcept override;
 
     /** One block; inputs holds the main blocks followed by sideChainCount (0 to 2) side-chain

@@ -90,6 +90,29 @@ template <typename Rig> void expectProcessingDoesNotAllocate(std::initializer_li
         }
 }
 
+/** An embedding owner may pass the same blocks as inputs and outputs: two models set up alike
+    by setUp give the same output in place as out of place. */
+template <typename Model, typename SetUp> void expectInPlaceProcessingMatches(SetUp&& setUp)
+{
+    Model inPlace, apart;
+    setUp(inPlace);
+    setUp(apart);
+    const auto x = signals::noise(64 * SampleBlock::numSamples, 0.5f);
+    SampleBlock shared[2], in[2], out[2];
+    for (int block = 0; block < 64; ++block)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < SampleBlock::numSamples; ++i)
+                shared[c].data[i] = in[c].data[i] =
+                    x[size_t(block * SampleBlock::numSamples + i)] * (c == 0 ? 1.0f : -0.5f);
+        inPlace.process(shared, shared);
+        apart.process(out, in);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < SampleBlock::numSamples; ++i)
+                ASSERT_EQ(shared[c].data[i], out[c].data[i]) << block << " " << c << " " << i;
+    }
+}
+
 /** For ThreadSanitizer: a message thread sets every row (modes and oversampling included),
     reads every meter, asks for meter decay and reads the info while the audio thread renders;
     the output stays finite. (Gains that reach exactly 0 may leave denormal tails here: the

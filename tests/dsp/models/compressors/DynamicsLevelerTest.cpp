@@ -440,6 +440,20 @@ TEST(DynamicsLeveler, ProcessingAllocatesNothingAlsoWhenModesChange)
     compressors::expectProcessingDoesNotAllocate<Rig>({P::midSideMode, P::oversampling});
 }
 
+TEST(DynamicsLeveler, ProcessesInPlaceForAnEmbeddingOwner)
+{
+    compressors::expectInPlaceProcessingMatches<DynamicsLeveler>(
+        [](DynamicsLeveler& model)
+        {
+            for (const auto& [index, value] : {std::pair{P::parallel, 70.0f},
+                                               {P::peakReduction, 80.0f},
+                                               {P::output, 0.0f},
+                                               {P::midSideMode, 1.0f},
+                                               {P::oversampling, 2.0f}})
+                model.setParameter(index, false, value);
+        });
+}
+
 TEST(DynamicsLeveler, MonoInputFeedsBothOutputs)
 {
     compressors::expectMonoInputFeedsBothOutputs<Rig>();

@@ -572,6 +572,20 @@ TEST(InputDriveCompr, ProcessingAllocatesNothingAlsoWhenModesChange)
     compressors::expectProcessingDoesNotAllocate<Rig>({P::mode, P::oversampling});
 }
 
+TEST(InputDriveCompr, ProcessesInPlaceForAnEmbeddingOwner)
+{
+    compressors::expectInPlaceProcessingMatches<InputDriveCompr>(
+        [](InputDriveCompr& model)
+        {
+            for (const auto& [index, value] : {std::pair{P::parallel, 70.0f},
+                                               {P::input, -12.0f},
+                                               {P::output, 0.0f},
+                                               {P::mode, 1.0f},
+                                               {P::oversampling, 2.0f}})
+                model.setParameter(index, false, value);
+        });
+}
+
 TEST(InputDriveCompr, MonoInputFeedsBothOutputs)
 {
     compressors::expectMonoInputFeedsBothOutputs<Rig>();
