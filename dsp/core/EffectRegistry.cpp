@@ -1,5 +1,6 @@
 #include "dsp/core/EffectRegistry.h"
 
+#include "dsp/models/colouring/DeskAndReel.h"
 #include "dsp/models/companders/CompanderBlend.h"
 #include "dsp/models/compressors/DynamicsLeveler.h"
 #include "dsp/models/compressors/InputDriveCompr.h"
@@ -44,6 +45,8 @@ constexpr std::initializer_list<ModelEntry> models{
      CompanderBlend::parameterTable, CompanderBlend::numParameters},
     {DriveDistortion::type, []() -> TEffect* { return new DriveDistortion(); },
      DriveDistortion::parameterTable, DriveDistortion::numParameters},
+    {DeskAndReel::type, []() -> TEffect* { return new DeskAndReel(); }, DeskAndReel::parameterTable,
+     DeskAndReel::numParameters},
 };
 
 const ModelEntry* findModel(int type) noexcept

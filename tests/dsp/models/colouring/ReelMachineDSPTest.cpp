@@ -1,5 +1,5 @@
 #include "dsp/models/colouring/ReelMachineDSP.h"
-#include "dsp/core/BlockOps.h"
+#include "tests/dsp/models/colouring/ColouringTestSupport.h"
 #include "tests/dsp/support/ModelRig.h"
 #include "tests/dsp/support/ParameterRows.h"
 
@@ -41,23 +41,6 @@ double tapeFiltersDb(int speed, int bias, double f)
 double unityLevelsDb()
 {
     return measures::toDb(1.162 * (1.0 + 0.07 * 0.162));
-}
-
-/** Runs model directly, without the facade's anti-denormal noise, over whole 32-sample blocks
-    of input; returns numOutputs channels. */
-Channels runDirect(TEffect& model, const Channels& input, int numOutputs)
-{
-    Channels output((size_t)numOutputs, std::vector<float>(input[0].size()));
-    SampleBlock in[2], out[2];
-    for (size_t offset = 0; offset + 32 <= input[0].size(); offset += 32)
-    {
-        for (size_t c = 0; c < input.size(); ++c)
-            blockCopyFromArray(in[c], input[c].data() + offset);
-        model.process(out, in);
-        for (size_t c = 0; c < output.size(); ++c)
-            std::copy(out[c].data, out[c].data + 32, output[c].data() + offset);
-    }
-    return output;
 }
 
 /** The frequency between successive upward zero crossings of x from begin, in Hz. */
