@@ -94,16 +94,11 @@ float DeskAndReel::setParameterNormalised(int index, bool queryOnly, float norma
 
 float DeskAndReel::setParameter(int index, bool queryOnly, float value) noexcept
 {
-    float n = 0.0f;
-    if (!clampToRow(parameterTable, numParameters, index, value, n))
-        return -1.0f;
+    const float n = storeThroughTable(controls, parameterTable, index, queryOnly, value);
 
-    if (!queryOnly)
-    {
-        controls.store(index, value);
-        if (index == oversampling)
-            oversamplingRequested.store(value > 0.5f, std::memory_order_relaxed);
-    }
+    // The row is a switch, so its normalised position is its value.
+    if (!queryOnly && index == oversampling)
+        oversamplingRequested.store(n > 0.5f, std::memory_order_relaxed);
 
     return n;
 }

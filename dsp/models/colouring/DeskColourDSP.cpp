@@ -138,14 +138,7 @@ float DeskColourDSP::setParameterNormalised(int index, bool queryOnly, float nor
 
 float DeskColourDSP::setParameter(int index, bool queryOnly, float value) noexcept
 {
-    float n = 0.0f;
-    if (!clampToRow(parameterTable, numParameters, index, value, n))
-        return -1.0f;
-
-    if (!queryOnly)
-        controls.store(index, value);
-
-    return n;
+    return storeThroughTable(controls, parameterTable, index, queryOnly, value);
 }
 
 void DeskColourDSP::applyControls(uint32_t changed) noexcept
@@ -355,11 +348,7 @@ void DeskColourDSP::addCrosstalk(SampleBlock* outputs) noexcept
 
 float DeskColourDSP::getMeter(int index) noexcept
 {
-    if (index == 1 && channels.numInputs >= 2)
-        return PublishedMeter::toDb(meters[1].reading(), 0.0f, silentMeterDb);
-    if (index == 0 || index == 1)
-        return PublishedMeter::toDb(meters[0].reading(), 0.0f, silentMeterDb);
-    return 0.0f;
+    return PublishedMeter::channelDb(meters, channels.numInputs, index, 0.0f, silentMeterDb);
 }
 
 void DeskColourDSP::decayForSilence(int milliseconds) noexcept

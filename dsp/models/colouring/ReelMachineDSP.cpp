@@ -201,14 +201,7 @@ float ReelMachineDSP::setParameterNormalised(int index, bool queryOnly, float no
 
 float ReelMachineDSP::setParameter(int index, bool queryOnly, float value) noexcept
 {
-    float n = 0.0f;
-    if (!clampToRow(parameterTable, numParameters, index, value, n))
-        return -1.0f;
-
-    if (!queryOnly)
-        controls.store(index, value);
-
-    return n;
+    return storeThroughTable(controls, parameterTable, index, queryOnly, value);
 }
 
 void ReelMachineDSP::applyControls(uint32_t changed) noexcept
@@ -410,11 +403,7 @@ void ReelMachineDSP::applyWowAndFlutter(SampleBlock* outputs) noexcept
 
 float ReelMachineDSP::getMeter(int index) noexcept
 {
-    if (index == 1 && channels.numInputs >= 2)
-        return PublishedMeter::toDb(meters[1].reading(), 1.5f, silentMeterDb);
-    if (index == 0 || index == 1)
-        return PublishedMeter::toDb(meters[0].reading(), 1.5f, silentMeterDb);
-    return 0.0f;
+    return PublishedMeter::channelDb(meters, channels.numInputs, index, 1.5f, silentMeterDb);
 }
 
 void ReelMachineDSP::decayForSilence(int milliseconds) noexcept

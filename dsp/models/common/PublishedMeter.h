@@ -56,6 +56,19 @@ struct PublishedMeter
         return linearReading < 1.0e-4f ? floorDb : 20.0f * std::log10(linearReading) - offsetDb;
     }
 
+    /** getMeter of a model with one meter per channel: index 0 the first channel's, index 1
+        the second's (the first's with one channel), in dB as toDb gives; 0 for any other
+        index. Any thread. */
+    static float channelDb(const PublishedMeter* meters, int numChannels, int index, float offsetDb,
+                           float floorDb) noexcept
+    {
+        if (index != 0 && index != 1)
+            return 0.0f;
+
+        const auto& meter = meters[index == 1 && numChannels >= 2 ? 1 : 0];
+        return toDb(meter.reading(), offsetDb, floorDb);
+    }
+
 private:
     static constexpr int maxDecayMs = 3600000; // an hour: every meter has fallen to its floor
 
