@@ -235,8 +235,7 @@ void ReelMachineDSP::applyControls(uint32_t changed) noexcept
         wowDepth = normalised(wowFlutter) * normalised(wowFlutter);
     if (has(oversampling))
         oversamplingOn = value(oversampling) > 0.5f;
-    if (has(blend))
-        blendGlide.target = normalised(blend);
+    // "Blend" is kept for the owners' tables; it does not change the sound.
 
     for (auto& meter : meters)
     {

@@ -90,7 +90,7 @@ private:
     int biasSetting = 0, speedSetting = 0;
     BiquadSection noiseShaper[2], lowMidDip[2];
     FirstOrderSection tapeLowpass[2], tapeHighpass[2], preEmphasis[2], deEmphasis[2];
-    LevelGlide recordGain, playbackGain, noiseGain, blendGlide;
+    LevelGlide recordGain, playbackGain, noiseGain;
     PublishedMeter meters[2];
     Clipper saturation;
     bool noiseOn = false;

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -183,5 +185,66 @@ TEST(DeskAndReel, OversamplingDelaysByTheReportedLatency)
         return runDirect(chain, {signals::sine(8192, 300.0, rate, 0.1f)}, 1)[0];
     };
     EXPECT_EQ(measures::lagSamples(render(0.0f), render(1.0f), 16), 4);
+}
+
+TEST(DeskAndReel, SilenceAfterSoundDecaysWithoutDenormalsOrOffset)
+{
+    ModelRig rig(DeskAndReel::type);
+    rig.set({{P::consoleModel, 2.0f}, {P::recLevel, 12.0f}, {P::wowFlutter, 60.0f}});
+    rig.render(signals::noise(rig.samplesForBlocks(20), 0.9f));
+    const auto tail = rig.render(signals::silence(rig.samplesForBlocks(900)));
+    for (const auto& channel : tail)
+    {
+        EXPECT_TRUE(measures::isFiniteAndNormal(channel));
+        EXPECT_LT(measures::peak(channel, channel.size() / 2), 1.0e-4f);
+        EXPECT_LT(std::abs(measures::mean(channel, channel.size() / 2)), 1.0e-6);
+    }
+}
+
+// The message thread sets controls, reads meters and the latency and switches the model while
+// the audio thread processes: every hand-over is an atomic (ThreadSanitizer checks it).
+TEST(DeskAndReelConcurrency, ControlsAndMetersWhileProcessing)
+{
+    ModelRig rig(DeskAndReel::type);
+    std::atomic<bool> running{true};
+    std::atomic<int> blocks{0};
+    std::atomic<bool> allFinite{true};
+
+    std::thread audio(
+        [&]
+        {
+            const Channels input{signals::noise(512, 0.5f, 5), signals::noise(512, 0.5f, 6)};
+            while (running)
+            {
+                for (const auto& channel : rig.render(input))
+                    for (float x : channel)
+                        if (!std::isfinite(x))
+                            allFinite = false;
+                ++blocks;
+            }
+        });
+
+    auto& model = rig.model();
+    for (int i = 0; i < 3000; ++i)
+    {
+        const int index = i % DeskAndReel::numParameters;
+        model.setParameterNormalised(index, false, (float)((i * 7919) % 101) / 100.0f);
+        for (int meter = 0; meter < 5; ++meter)
+            (void)rig.facade().getMeter(meter);
+        EffectInfo info;
+        model.getInfo(info);
+        if (i % 97 == 0)
+            rig.facade().decayForSilence(100);
+        if (i % 211 == 0)
+            rig.facade().setActive((i / 211) % 2);
+        // Wait for the audio thread to take part of the changes, never for a fixed time.
+        const int seen = blocks;
+        while (i % 20 == 0 && blocks == seen)
+            std::this_thread::yield();
+    }
+
+    running = false;
+    audio.join();
+    EXPECT_TRUE(allFinite);
 }
 } // namespace
