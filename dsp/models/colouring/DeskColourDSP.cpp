@@ -1,7 +1,7 @@
 #include "dsp/models/colouring/DeskColourDSP.h"
 
 #include "dsp/core/BlockOps.h"
-#include "dsp/models/common/ModelRate.h"
+#include "dsp/models/common/PreparedSampleRate.h"
 #include "dsp/models/common/TableParameter.h"
 
 #include <algorithm>
@@ -98,7 +98,7 @@ void DeskColourDSP::reset() noexcept
 void DeskColourDSP::prepare(int numInputs, int numOutputs, float newSampleRate)
 {
     channels.set(numInputs, std::max(numInputs, numOutputs));
-    sampleRate = modelSampleRate(newSampleRate, sampleRate);
+    sampleRate = preparedSampleRate(newSampleRate, sampleRate);
 
     for (int c = 0; c < 2; ++c)
     {

@@ -2,7 +2,7 @@
 
 #include "dsp/core/BlockOps.h"
 #include "dsp/filters/Upsampling.h"
-#include "dsp/models/common/ModelRate.h"
+#include "dsp/models/common/PreparedSampleRate.h"
 #include "dsp/models/common/SectionPairs.h"
 #include "dsp/models/common/TableParameter.h"
 
@@ -123,7 +123,7 @@ void ReelMachineDSP::reset() noexcept
 void ReelMachineDSP::prepare(int numInputs, int numOutputs, float newSampleRate)
 {
     channels.set(numInputs, std::max(numInputs, numOutputs));
-    sampleRate = modelSampleRate(newSampleRate, sampleRate);
+    sampleRate = preparedSampleRate(newSampleRate, sampleRate);
 
     for (int c = 0; c < 2; ++c)
     {
