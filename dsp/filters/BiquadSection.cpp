@@ -3,6 +3,7 @@
 #include "dsp/design/CorrectionSet.h"
 #include "dsp/filters/BiquadraticFilter.h"
 #include "dsp/filters/FirstOrderSection.h"
+#include "dsp/filters/FourLanes.h"
 
 #include <cmath>
 
@@ -60,6 +61,17 @@ FirstOrderSection matchedFirstOrder(float sampleRate, double numS, double num0, 
     section.setAnalogMatched(numS, num0, denS, den0);
     return section;
 }
+/** The first four outputs of y = a1 y1 + a2 y2 without input, from the given last two. */
+void freeResponse(float a1, float a2, float last, float beforeLast, float* response) noexcept
+{
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto y = a1 * last + a2 * beforeLast;
+        response[k] = y;
+        beforeLast = last;
+        last = y;
+    }
+}
 } // namespace
 
 void BiquadSection::processBlock(float* data) noexcept
@@ -70,8 +82,7 @@ void BiquadSection::processBlock(float* data) noexcept
 void BiquadSection::processBlockTo(float* out, const float* in) noexcept
 {
     // The feed-forward sums b0 x + b1 x1 + b2 x2 run over the whole block first, four samples at
-    // a time; only the feedback terms are added sample by sample, in the same order as in
-    // y = b0 x + b1 x1 + b2 x2 + a1 y1 + a2 y2.
+    // a time.
     alignas(16) float forward[32];
     forward[0] = b0 * in[0] + b1 * x1 + b2 * x2;
     forward[1] = b0 * in[1] + b1 * in[0] + b2 * x1;
@@ -80,20 +91,41 @@ void BiquadSection::processBlockTo(float* out, const float* in) noexcept
 
     x1 = in[31];
     x2 = in[30];
-    const auto feedback1 = a1, feedback2 = a2;
-    auto ya = y1, yb = y2;
 
-#pragma GCC unroll 8
-    for (int i = 0; i < 32; ++i)
+    // The feedback runs four samples per step. Within a group, the forward sums are spread by
+    // the section's impulse response h (three shifted adds, off the critical path). The last
+    // two outputs of the previous group, L = y1 and B = y2, enter as L times the response to
+    // y1 = y2 = 1 plus (B - L) times the response to y2 = 1: with poles near z = 1 both
+    // responses stay small, where those to y1 and y2 alone would grow and cancel.
+    const auto h1 = a1;
+    const auto h2 = a1 * h1 + a2;
+    const auto h3 = a1 * h2 + a2 * h1;
+    alignas(16) float fromBoth[4], fromBeforeLast[4];
+    freeResponse(a1, a2, 1.0f, 1.0f, fromBoth);
+    freeResponse(a1, a2, 0.0f, 1.0f, fromBeforeLast);
+    const __m128 spread1 = _mm_set1_ps(h1), spread2 = _mm_set1_ps(h2), spread3 = _mm_set1_ps(h3);
+    const __m128 bothWeights = _mm_load_ps(fromBoth);
+    const __m128 beforeLastWeights = _mm_load_ps(fromBeforeLast);
+    __m128 last = _mm_set1_ps(y1), beforeLast = _mm_set1_ps(y2);
+
+    for (int i = 0; i < 32; i += 4)
     {
-        const auto y = forward[i] + feedback1 * ya + feedback2 * yb;
-        yb = ya;
-        ya = y;
-        out[i] = y;
+        const __m128 sums = _mm_load_ps(forward + i);
+        const __m128 spread =
+            _mm_add_ps(_mm_add_ps(sums, _mm_mul_ps(spread1, fourLanes::shiftUp<1>(sums))),
+                       _mm_add_ps(_mm_mul_ps(spread2, fourLanes::shiftUp<2>(sums)),
+                                  _mm_mul_ps(spread3, fourLanes::shiftUp<3>(sums))));
+        const __m128 history =
+            _mm_add_ps(_mm_mul_ps(bothWeights, last),
+                       _mm_mul_ps(beforeLastWeights, _mm_sub_ps(beforeLast, last)));
+        const __m128 y = _mm_add_ps(spread, history);
+        _mm_storeu_ps(out + i, y);
+        last = fourLanes::broadcast<3>(y);
+        beforeLast = fourLanes::broadcast<2>(y);
     }
 
-    y1 = ya;
-    y2 = yb;
+    y1 = _mm_cvtss_f32(last);
+    y2 = _mm_cvtss_f32(beforeLast);
 }
 
 float BiquadSection::magnitudeAt(float f) const noexcept

@@ -1,5 +1,7 @@
 #include "dsp/filters/FirstOrderSection.h"
 
+#include "dsp/filters/FourLanes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -27,26 +29,35 @@ void FirstOrderSection::processBlockTo(float* out, const float* in) noexcept
         return;
     }
 
-    // The feed-forward sums b0 x + b1 x1 run over the whole block first, four samples at a time;
-    // only the feedback term is added sample by sample, in the same order as in y = b0 x + b1 x1
-    // + a1 y1.
+    // The feed-forward sums b0 x + b1 x1 run over the whole block first, four samples at a time.
     alignas(16) float forward[32];
     forward[0] = b0 * in[0] + b1 * x1;
     for (int i = 1; i < 32; ++i)
         forward[i] = b0 * in[i] + b1 * in[i - 1];
 
     x1 = in[31];
-    const auto feedback = a1;
-    auto y = y1;
 
-#pragma GCC unroll 8
-    for (int i = 0; i < 32; ++i)
+    // The feedback runs four samples per step: within a group of four, each output is its
+    // forward sum plus the earlier ones of the group weighted by powers of a1 (two shifted adds,
+    // off the critical path), plus a1^(k+1) times the last output of the previous group.
+    const auto a = a1;
+    const auto aSquared = a * a;
+    const __m128 feedback = _mm_set1_ps(a);
+    const __m128 feedbackSquared = _mm_set1_ps(aSquared);
+    const __m128 powers = _mm_setr_ps(a, aSquared, aSquared * a, aSquared * aSquared);
+    __m128 previous = _mm_set1_ps(y1);
+
+    for (int i = 0; i < 32; i += 4)
     {
-        y = forward[i] + feedback * y;
-        out[i] = y;
+        __m128 sums = _mm_load_ps(forward + i);
+        sums = _mm_add_ps(sums, _mm_mul_ps(feedback, fourLanes::shiftUp<1>(sums)));
+        sums = _mm_add_ps(sums, _mm_mul_ps(feedbackSquared, fourLanes::shiftUp<2>(sums)));
+        const __m128 y = _mm_add_ps(sums, _mm_mul_ps(powers, previous));
+        _mm_storeu_ps(out + i, y);
+        previous = fourLanes::broadcast<3>(y);
     }
 
-    y1 = y;
+    y1 = _mm_cvtss_f32(previous);
 }
 
 float FirstOrderSection::magnitudeAt(float f) const noexcept

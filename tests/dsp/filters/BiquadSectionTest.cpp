@@ -206,9 +206,9 @@ TEST(BiquadSection, FirstOrderProductMultipliesTheTwoResponses)
 
 TEST(BiquadSection, BlocksFollowTheDifferenceEquationAcrossBlockEdges)
 {
-    // The block loop forms its feed-forward sums ahead of the feedback; each output must still
-    // be b0 x + b1 x1 + b2 x2 + a1 y1 + a2 y2 of the running histories, the first two samples
-    // of a block included.
+    // The block loop forms its feed-forward sums ahead of the feedback and runs the feedback
+    // four samples per step; each output must still be b0 x + b1 x1 + b2 x2 + a1 y1 + a2 y2 of
+    // the running histories within float rounding, the first two samples of a block included.
     auto section = makeSection();
     section.setPeak(6.0f, 1000.0f, 2.0f);
     section.x1 = 0.3f;
@@ -239,12 +239,14 @@ TEST(BiquadSection, BlocksFollowTheDifferenceEquationAcrossBlockEdges)
 
         section.processBlock(data);
 
+        const auto rounding = [](float value) { return 1.0e-5f * std::max(1.0f, std::abs(value)); };
         for (int i = 0; i < 32; ++i)
-            ASSERT_NEAR(data[i], expected[i], 1.0e-6f) << "block " << block << ", sample " << i;
+            ASSERT_NEAR(data[i], expected[i], rounding(expected[i]))
+                << "block " << block << ", sample " << i;
         EXPECT_EQ(section.x1, x1);
         EXPECT_EQ(section.x2, x2);
-        EXPECT_NEAR(section.y1, y1, 1.0e-6f);
-        EXPECT_NEAR(section.y2, y2, 1.0e-6f);
+        EXPECT_NEAR(section.y1, y1, rounding(y1));
+        EXPECT_NEAR(section.y2, y2, rounding(y2));
     }
 }
 
