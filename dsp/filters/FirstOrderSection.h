@@ -22,6 +22,15 @@ struct FirstOrderSection
     /** Runs the section over 32 samples from in to out. */
     void processBlockTo(float* out, const float* in) noexcept;
 
+    /** Runs the section over one sample (for sections clocked once per block). */
+    float processSample(float x) noexcept
+    {
+        const float y = b0 * x + b1 * x1 + a1 * y1;
+        x1 = x;
+        y1 = y;
+        return y;
+    }
+
     /** |H| at the frequency f in Hz. */
     float magnitudeAt(float f) const noexcept;
 

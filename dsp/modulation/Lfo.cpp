@@ -2,6 +2,7 @@
 
 #include "dsp/modulation/RandomGenerator.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -11,6 +12,7 @@ constexpr double phasePerPeriod = 4294901760.0;
 constexpr double breakpointScale = 2147450880.0;
 constexpr float phaseToUnit = 1.0f / 2147483648.0f; // 2^-31
 constexpr float phaseToRadians = 1.46287493e-9f;
+constexpr float minimumSideWidth = 1.0e-3f; // of the asymmetric triangle, in units of 2^31
 
 // Wraps a phase step to 32 bits, as the phase accumulator itself does.
 int wrapToInt32(double value) noexcept
@@ -37,12 +39,16 @@ void Lfo::setShape(int newShape, float newFrequency, float newSymmetry) noexcept
 
     increment = wrapToInt32(tickPeriod * phasePerPeriod * frequency);
 
+    // A symmetry of 0 or 1 leaves one side of the asymmetric triangle no width; its slope is
+    // kept finite (and the value inside -1..1 by tick) instead of dividing by zero.
     const auto b = 2.0f * symmetry - 1.0f;
+    const auto rise = std::max(b + 1.0f, minimumSideWidth);
+    const auto fall = std::max(1.0f - b, minimumSideWidth);
     breakpoint = static_cast<int>(breakpointScale * b);
-    slope1 = 2.0f / (b + 1.0f);
+    slope1 = 2.0f / rise;
     offset1 = slope1 - 1.0f;
-    slope2 = -2.0f / (1.0f - b);
-    offset2 = 2.0f * b / (1.0f - b) + 1.0f;
+    slope2 = -2.0f / fall;
+    offset2 = 2.0f * b / fall + 1.0f;
 }
 
 float Lfo::tick() noexcept
@@ -72,7 +78,8 @@ float Lfo::tick() noexcept
             value = heldValue;
             break;
         case asymmetricTriangle:
-            value = phase < breakpoint ? p * slope1 + offset1 : p * slope2 + offset2;
+            value = std::clamp(phase < breakpoint ? p * slope1 + offset1 : p * slope2 + offset2,
+                               -1.0f, 1.0f);
             break;
         case triangleCosineBlend:
             value = (1.0f - symmetry) * triangleAt(p) -

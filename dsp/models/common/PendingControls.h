@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 /** Control values handed from the message thread to the audio thread.
@@ -9,18 +10,19 @@
     setParameter (message thread) stores a row's value and marks the row changed; process (audio
     thread) takes the set of changed rows once per block and reads their values. Every access is
     a lock-free atomic; a value stored twice before a block is applied once, with the later value.
-    Up to 32 rows.
+    Tables of up to 32 rows take the changed rows as one word of bits (takeChanged); any table
+    can visit them in row order (forEachChanged).
 */
 template <int numRows> class PendingControls
 {
 public:
-    static_assert(numRows > 0 && numRows <= 32);
+    static_assert(numRows > 0);
 
     /** Stores value for row and marks the row changed. */
     void store(int row, float value) noexcept
     {
         values[static_cast<size_t>(row)].store(value, std::memory_order_relaxed);
-        changed.fetch_or(1u << row, std::memory_order_release);
+        changed[static_cast<size_t>(row / 32)].fetch_or(bitOf(row), std::memory_order_release);
     }
 
     /** The latest value of row. */
@@ -30,17 +32,44 @@ public:
     }
 
     /** The rows changed since the last call, as bits (row i is bit i), and clears them. */
-    uint32_t takeChanged() noexcept { return changed.exchange(0, std::memory_order_acquire); }
+    uint32_t takeChanged() noexcept
+    {
+        static_assert(numRows <= 32, "a table of more than 32 rows uses forEachChanged");
+        return changed[0].exchange(0, std::memory_order_acquire);
+    }
+
+    /** Calls apply(row, value) for every row changed since the last call, in row order, and
+        clears them. */
+    template <typename Apply> void forEachChanged(Apply&& apply) noexcept
+    {
+        for (int word = 0; word < numWords; ++word)
+        {
+            auto bits = changed[static_cast<size_t>(word)].exchange(0, std::memory_order_acquire);
+
+            for (int bit = 0; bits != 0; ++bit, bits >>= 1)
+                if ((bits & 1u) != 0)
+                    apply(word * 32 + bit, load(word * 32 + bit));
+        }
+    }
 
     /** Marks every row changed, so that the next block applies them all. */
     void markAllChanged() noexcept
     {
-        changed.store(numRows == 32 ? ~0u : (1u << numRows) - 1u, std::memory_order_release);
+        for (int word = 0; word < numWords; ++word)
+        {
+            const int rowsInWord = numRows - word * 32 >= 32 ? 32 : numRows - word * 32;
+            changed[static_cast<size_t>(word)].store(
+                rowsInWord == 32 ? ~0u : (1u << rowsInWord) - 1u, std::memory_order_release);
+        }
     }
 
     static bool has(uint32_t bits, int row) noexcept { return (bits & (1u << row)) != 0; }
 
 private:
+    static constexpr int numWords = (numRows + 31) / 32;
+
+    static uint32_t bitOf(int row) noexcept { return 1u << (row % 32); }
+
     std::array<std::atomic<float>, static_cast<size_t>(numRows)> values{};
-    std::atomic<uint32_t> changed{0};
+    std::array<std::atomic<uint32_t>, static_cast<size_t>(numWords)> changed{};
 };

@@ -103,6 +103,26 @@ TEST(Lfo, AsymmetricTriangleRisesToTheBreakpointAndFallsBack)
     }
 }
 
+TEST(Lfo, SymmetryAtEitherEndKeepsTheSlopesAndValuesFinite)
+{
+    for (float symmetry : {0.0f, 1.0f})
+    {
+        auto lfo = makeLfo(Lfo::asymmetricTriangle, symmetry);
+        EXPECT_TRUE(std::isfinite(lfo.slope1) && std::isfinite(lfo.offset1)) << symmetry;
+        EXPECT_TRUE(std::isfinite(lfo.slope2) && std::isfinite(lfo.offset2)) << symmetry;
+
+        // Every phase, including the narrow side next to the breakpoint.
+        for (int phase : {INT32_MIN, INT32_MIN + 1, lfo.breakpoint - 1, lfo.breakpoint, 0,
+                          INT32_MAX - 1, INT32_MAX})
+        {
+            lfo.phase = phase;
+            const float value = lfo.tick();
+            EXPECT_TRUE(std::isfinite(value)) << symmetry << " at " << phase;
+            EXPECT_LE(std::abs(value), 1.0f) << symmetry << " at " << phase;
+        }
+    }
+}
+
 TEST(Lfo, BlendGoesFromTriangleToNegativeCosine)
 {
     for (int phase : {0, 1 << 29, 1 << 30, INT32_MIN, -(1 << 30)})
