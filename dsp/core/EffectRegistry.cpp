@@ -10,6 +10,7 @@
 #include "dsp/models/equalisers/PreampBandEQ.h"
 #include "dsp/models/equalisers/SwitchedEQ.h"
 #include "dsp/models/saturation/DriveDistortion.h"
+#include "dsp/models/modulation/EnsembleDSP.h"
 
 #include <initializer_list>
 
@@ -47,6 +48,8 @@ constexpr std::initializer_list<ModelEntry> models{
      DriveDistortion::parameterTable, DriveDistortion::numParameters},
     {DeskAndReel::type, []() -> TEffect* { return new DeskAndReel(); }, DeskAndReel::parameterTable,
      DeskAndReel::numParameters},
+    {EnsembleDSP::type, []() -> TEffect* { return new EnsembleDSP(); }, EnsembleDSP::parameterTable,
+     EnsembleDSP::numParameters},
 };
 
 const ModelEntry* findModel(int type) noexcept
