@@ -4,6 +4,7 @@
 #include "dsp/models/companders/CompanderBlend.h"
 #include "dsp/models/compressors/DynamicsLeveler.h"
 #include "dsp/models/compressors/InputDriveCompr.h"
+#include "dsp/models/delays/SixTapDelay.h"
 #include "dsp/models/echo/MultiHeadDelay.h"
 #include "dsp/models/equalisers/BoostCutEQDSP.h"
 #include "dsp/models/equalisers/FourBandEQ.h"
@@ -50,6 +51,8 @@ constexpr std::initializer_list<ModelEntry> models{
      DeskAndReel::numParameters},
     {EnsembleDSP::type, []() -> TEffect* { return new EnsembleDSP(); }, EnsembleDSP::parameterTable,
      EnsembleDSP::numParameters},
+    {SixTapDelay::type, []() -> TEffect* { return new SixTapDelay(); }, SixTapDelay::parameterTable,
+     SixTapDelay::numParameters},
 };
 
 const ModelEntry* findModel(int type) noexcept
