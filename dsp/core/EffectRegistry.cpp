@@ -10,8 +10,8 @@
 #include "dsp/models/equalisers/FourBandEQ.h"
 #include "dsp/models/equalisers/PreampBandEQ.h"
 #include "dsp/models/equalisers/SwitchedEQ.h"
-#include "dsp/models/saturation/DriveDistortion.h"
 #include "dsp/models/modulation/EnsembleDSP.h"
+#include "dsp/models/saturation/DriveDistortion.h"
 
 #include <initializer_list>
 
