@@ -386,6 +386,18 @@ TEST(PreampBandEQ, LowFreqWaitsWhileLowGainGlides)
               1e-3);
 }
 
+TEST(PreampBandEQ, ResetLandsTheLowGlidesAndTheBandWithThem)
+{
+    // "Low Gain" starts its 500-block glide; a reset ends it on the target, and the band is
+    // designed there at once (sineGainDb resets, then measures from 0.25 s, mid-glide otherwise).
+    auto rig = mutedRig();
+    rig.set({{P::lowGain, 1.0f}, {P::lowFreq, 0.0f}});
+    rig.render(signals::silence(rig.samplesForBlocks(1)));
+    for (double f : {40.0, 100.0, 300.0})
+        EXPECT_NEAR(rig.sineGainDb(f, 0.01f), db(lowBand(1.0, 0.0, f)) + mutedStagesDb(f), 0.3)
+            << f;
+}
+
 TEST(PreampBandEQ, SilenceStaysSilent)
 {
     for (float os : {0.0f, 1.0f})
