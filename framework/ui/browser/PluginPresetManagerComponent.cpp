@@ -448,6 +448,8 @@ bool PluginPresetManagerComponent::checkEditable()
 bool PluginPresetManagerComponent::reportFailedEdit()
 {
     alert(failedEditTitle, failedEditMessage);
+    // The manager rolled back and re-read the file: the rows follow what it holds now.
+    updateBankList();
     return false;
 }
 

@@ -158,6 +158,17 @@ juce::Point<int> BrowserTest::rowPoint(const juce::ListBox& list, int row, float
     return {50, list.getRowPosition(0, true).getY() + row * height + (int)(fraction * height)};
 }
 
+void BrowserTest::menuClick(juce::Component& target, juce::Point<int> local,
+                            juce::ModifierKeys extraKeys)
+{
+    // Mouse events take the keys from the keyboard state, which no key event sets here.
+    const auto keys = extraKeys.withFlags(juce::ModifierKeys::ctrlModifier);
+    juce::ModifierKeys::currentModifiers = keys;
+    mouse->press(target, local, keys);
+    mouse->release();
+    juce::ModifierKeys::currentModifiers = {};
+}
+
 void BrowserTest::dropFilesThroughPeer(const juce::StringArray& paths, juce::Component& target,
                                        juce::Point<int> local)
 {

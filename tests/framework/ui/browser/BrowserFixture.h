@@ -56,6 +56,9 @@ protected:
     /** A point of a list at a fraction of a row's height (rows past the end lie below the
         last). */
     static juce::Point<int> rowPoint(const juce::ListBox& list, int row, float fraction);
+    /** A left click with ctrl (and any further keys) held, as menus are opened. */
+    void menuClick(juce::Component& target, juce::Point<int> local,
+                   juce::ModifierKeys extraKeys = {});
     /** Files dropped from outside through the window's peer, as the desktop delivers them. */
     void dropFilesThroughPeer(const juce::StringArray& paths, juce::Component& target,
                               juce::Point<int> local);
