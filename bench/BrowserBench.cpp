@@ -36,6 +36,7 @@ struct BrowserWorld
         settings.baseFolder = folder;
         settings.systemFolder = folder.getChildFile("system");
         settings.checkInstallation = false;
+        settings.systemFolder.createDirectory();
         settings.withPresetsPerBank(0);
         const auto userFile = folder.getChildFile(settings.makerName)
                                   .getChildFile(settings.productName)
@@ -95,8 +96,23 @@ BrowserWorld& world()
     return instance;
 }
 
+/** False, with the benchmark marked failed, when the browser does not show every bank. */
+bool showsEveryBank(benchmark::State& state, const kp::PluginPresetManagerComponent& browser)
+{
+    if (browser.bankRows.size() == numBanks && browser.presetRows.size() == presetsPerBank)
+        return true;
+
+    state.SkipWithError(("the browser shows " + juce::String(browser.bankRows.size()) +
+                         " banks: " + kp::PluginResources::getInitialisationErrorMessage())
+                            .toRawUTF8());
+    return false;
+}
+
 void BM_OpenBrowser(benchmark::State& state)
 {
+    if (!showsEveryBank(state, *world().makeBrowser()))
+        return;
+
     for (auto _ : state)
         benchmark::DoNotOptimize(world().makeBrowser());
 }
@@ -106,6 +122,9 @@ void BM_SelectBank(benchmark::State& state)
 {
     const auto browser = world().makeBrowser();
     int bank = 0;
+
+    if (!showsEveryBank(state, *browser))
+        return;
 
     for (auto _ : state)
     {
