@@ -51,10 +51,10 @@ void BankListBox::filesDropped(const juce::StringArray& files, int x, int y)
         else if (kind.equalsIgnoreCase("cvp"))
             dropPresetFiles(files, bank);
         else
-            UiServices::getInstance().showMessage(
-                "Invalid file",
-                juce::File(files[0]).getFileName() + " is neither a bank nor a preset file",
-                browser.dialogParent);
+            UiServices::getInstance().showMessage("Invalid file",
+                                                  juce::File(files[0]).getFileName() +
+                                                      " is neither a bank nor a preset file",
+                                                  browser.dialogParent);
     }
 
     setDropRow(-1);
@@ -70,7 +70,8 @@ void BankListBox::dropBankFiles(const juce::StringArray& files, int bank)
             ++bank;
         else
             UiServices::getInstance().showMessage(
-                "Invalid bank", file.getFileName() + " does not contain a valid bank for this product",
+                "Invalid bank",
+                file.getFileName() + " does not contain a valid bank for this product",
                 browser.dialogParent);
     }
 }
@@ -79,8 +80,8 @@ void BankListBox::dropPresetFiles(const juce::StringArray& files, int bank)
 {
     const auto presetsPerBank = userManager->getPresetsPerBank();
     const auto insert = presetsPerBank < 1;
-    const auto count = presetsPerBank > 0 && presetsPerBank < files.size() ? presetsPerBank
-                                                                          : files.size();
+    const auto count =
+        presetsPerBank > 0 && presetsPerBank < files.size() ? presetsPerBank : files.size();
     // Every file is read and checked before the bank is made, so that files of which none
     // holds a preset leave the database as it was.
     std::vector<PresetManager::PresetData> presets;

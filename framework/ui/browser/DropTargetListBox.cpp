@@ -60,7 +60,8 @@ juce::Rectangle<int> DropTargetListBox::getDropRowBounds(int row) const
     const auto rows = getModel() != nullptr ? getModel()->getNumRows() : 0;
 
     if (row >= rows && rows > 0)
-        return getRowPosition(rows - 1, true).withY(getRowPosition(rows - 1, true).getBottom())
+        return getRowPosition(rows - 1, true)
+            .withY(getRowPosition(rows - 1, true).getBottom())
             .withHeight(0);
 
     return getRowPosition(row, true);

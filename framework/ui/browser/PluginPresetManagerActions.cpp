@@ -112,9 +112,8 @@ void PluginPresetManagerComponent::pasteBank(int insertPosition)
     if (!checkEditable())
         return;
 
-    if (!userManager->importBank(insertPosition,
-                                 juce::parseXML(UiServices::getInstance().getClipboardText()), {},
-                                 true))
+    if (!userManager->importBank(
+            insertPosition, juce::parseXML(UiServices::getInstance().getClipboardText()), {}, true))
         alert("Invalid bank", "The clipboard content is not a valid bank for this product");
 }
 

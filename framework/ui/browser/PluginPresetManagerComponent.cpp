@@ -106,9 +106,9 @@ PluginPresetManagerComponent::PluginPresetManagerComponent(const juce::String& c
         presetAddButton = makeButton("presetAddButton", "ADD",
                                      "Store the current state in a new preset at the end", false);
 
-    presetClearButton = makeButton("presetClearButton", "X",
-                                   "Clear the content of the highlighted preset",
-                                   (flags & clearButtonIsIcon) != 0);
+    presetClearButton =
+        makeButton("presetClearButton", "X", "Clear the content of the highlighted preset",
+                   (flags & clearButtonIsIcon) != 0);
 
     for (auto* child : std::initializer_list<juce::Component*>{
              bankAddButton, bankRemoveButton, presetList, presetLoadButton, presetSaveButton,
@@ -209,12 +209,11 @@ void PluginPresetManagerComponent::paintBankRow(juce::Graphics& g, int bank, int
                juce::Justification::centredRight, false);
     g.setColour(bankList->findColour(rowNameTextColourId + offset, true));
     g.drawText(userManager != nullptr ? userManager->getBankName(bank) : juce::String(),
-               nameBoxLeft, 0, width - nameBoxLeft, height, juce::Justification::centredLeft,
-               true);
+               nameBoxLeft, 0, width - nameBoxLeft, height, juce::Justification::centredLeft, true);
 }
 
-void PluginPresetManagerComponent::paintPresetRow(juce::Graphics& g, int bank, int slot,
-                                                  int width, int height, bool selected, bool)
+void PluginPresetManagerComponent::paintPresetRow(juce::Graphics& g, int bank, int slot, int width,
+                                                  int height, bool selected, bool)
 {
     const auto empty = userManager == nullptr || userManager->isPresetEmpty(bank, slot);
     const auto offset = selected ? selectedColourOffset : 0;
@@ -223,10 +222,12 @@ void PluginPresetManagerComponent::paintPresetRow(juce::Graphics& g, int bank, i
 
     g.setColour(presetList->findColour(rowBackgroundColourId + offset, true));
     g.fillRect(0, 0, width, height);
-    g.setColour(presetList->findColour(rowNumberTextColourId + offset, true).withMultipliedAlpha(alpha));
+    g.setColour(
+        presetList->findColour(rowNumberTextColourId + offset, true).withMultipliedAlpha(alpha));
     g.drawText(juce::String(slot + 1) + ".", 0, 0, numberBoxWidth, height,
                juce::Justification::centredRight, false);
-    g.setColour(presetList->findColour(rowNameTextColourId + offset, true).withMultipliedAlpha(alpha));
+    g.setColour(
+        presetList->findColour(rowNameTextColourId + offset, true).withMultipliedAlpha(alpha));
     g.drawText(empty ? juce::String("<empty>") : userManager->getPresetNameRef(bank, slot),
                nameBoxLeft, 0, nameWidth, height, juce::Justification::centredLeft, true);
 
@@ -236,7 +237,8 @@ void PluginPresetManagerComponent::paintPresetRow(juce::Graphics& g, int bank, i
     juce::Path star;
     star.addStar({(float)(width - flagInset), (float)(height / 2)}, 5, flagInnerRadius,
                  flagOuterRadius, 0.0f);
-    g.setColour(findColour(flagClearColourId + (userManager->getPresetFlag(bank, slot) & 1), false));
+    g.setColour(
+        findColour(flagClearColourId + (userManager->getPresetFlag(bank, slot) & 1), false));
     g.fillPath(star);
 }
 
@@ -278,8 +280,8 @@ void PluginPresetManagerComponent::updatePresetList()
 {
     presetRows.clearQuick();
     const auto bank = getCurrentBank();
-    const auto numPresets = bank >= 0 && userManager != nullptr ? userManager->getNumPresets(bank)
-                                                                : 0;
+    const auto numPresets =
+        bank >= 0 && userManager != nullptr ? userManager->getNumPresets(bank) : 0;
 
     for (int slot = 0; slot < numPresets; ++slot)
         if (isPresetShown(bank, slot))
@@ -288,9 +290,8 @@ void PluginPresetManagerComponent::updatePresetList()
     // Cleared first, so that the list does not report a stale selection as a new one.
     presetList->deselectAllRows();
     presetList->updateContent();
-    const auto slot = juce::isPositiveAndBelow(bank, selectedSlotPerBank.size())
-                          ? selectedSlotPerBank[bank]
-                          : -1;
+    const auto slot =
+        juce::isPositiveAndBelow(bank, selectedSlotPerBank.size()) ? selectedSlotPerBank[bank] : -1;
     const auto row = slot >= 0 ? presetRows.indexOf(slot) : -1;
 
     if (row >= 0)
@@ -547,7 +548,8 @@ void PluginPresetManagerComponent::presetDeleted(PresetManager&, int bank, int s
         return;
 
     if (juce::isPositiveAndBelow(bank, selectedSlotPerBank.size()))
-        setSelectedSlot(bank, clampedSlot(bank, indexAfterRemoval(selectedSlotPerBank[bank], slot)));
+        setSelectedSlot(bank,
+                        clampedSlot(bank, indexAfterRemoval(selectedSlotPerBank[bank], slot)));
 
     updatePresetList();
 }
@@ -744,7 +746,8 @@ void PluginPresetManagerComponent::listBoxItemClickedAgain(juce::ListBoxModel* m
     const auto bank = getCurrentBank();
 
     if (bank >= 0 && juce::isPositiveAndBelow(row, presetRows.size()) &&
-        isPresetAllowed(bank, presetRows[row]) && !userManager->isPresetEmpty(bank, presetRows[row]))
+        isPresetAllowed(bank, presetRows[row]) &&
+        !userManager->isPresetEmpty(bank, presetRows[row]))
         renamePreset(bank, presetRows[row]);
 }
 
@@ -775,9 +778,9 @@ void PluginPresetManagerComponent::listBoxItemDoubleClicked(juce::ListBoxModel* 
     if (!isPlainLeftClick(e))
         return;
 
-    if (showsPresetFlags && isOverFlagMarker(e.getMouseDownPosition(),
-                                             presetList->getVisibleRowWidth(),
-                                             presetList->getRowHeight()))
+    if (showsPresetFlags &&
+        isOverFlagMarker(e.getMouseDownPosition(), presetList->getVisibleRowWidth(),
+                         presetList->getRowHeight()))
         return;
 
     loadPreset(bank, slot);
@@ -924,8 +927,8 @@ void PluginPresetManagerComponent::refreshEditability()
 {
     const auto editable = isUserDatabaseEditable();
 
-    for (auto* button : {bankAddButton, bankRemoveButton, presetSaveButton, presetAddButton,
-                         presetClearButton})
+    for (auto* button :
+         {bankAddButton, bankRemoveButton, presetSaveButton, presetAddButton, presetClearButton})
         if (button != nullptr)
             button->setEnabled(editable);
 }

@@ -45,8 +45,7 @@ juce::PopupMenu::Options PluginPresetManagerComponent::menuOptions() const
 juce::PopupMenu PluginPresetManagerComponent::prepareMenu() const
 {
     juce::PopupMenu menu;
-    menu.setLookAndFeel(popupMenuLookAndFeel != nullptr ? popupMenuLookAndFeel
-                                                        : &getLookAndFeel());
+    menu.setLookAndFeel(popupMenuLookAndFeel != nullptr ? popupMenuLookAndFeel : &getLookAndFeel());
     return menu;
 }
 

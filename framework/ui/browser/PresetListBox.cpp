@@ -58,16 +58,8 @@ void PresetListBox::filesDropped(const juce::StringArray& files, int x, int y)
             if (!fixedSlots)
             {
                 for (const auto& path : files)
-                    if (userManager->importPreset(true, bank, slot, readExchangeFile(path),
-                                                  juce::File(path).getFileNameWithoutExtension(),
-                                                  true))
+                    if (importIntoSlot(path, true, bank, slot))
                         ++slot;
-                    else
-                        UiServices::getInstance().showMessage(
-                            "Invalid preset",
-                            juce::File(path).getFileName() +
-                                " does not contain a valid preset for this product",
-                            browser.dialogParent);
             }
             else if (files.size() == 1)
             {
@@ -83,13 +75,16 @@ void PresetListBox::filesDropped(const juce::StringArray& files, int x, int y)
     setDropRow(-1);
 }
 
-void PresetListBox::importIntoSlot(const juce::File& file, bool insert, int bank, int slot)
+bool PresetListBox::importIntoSlot(const juce::File& file, bool insert, int bank, int slot)
 {
-    if (!userManager->importPreset(insert, bank, slot, readExchangeFile(file),
-                                   file.getFileNameWithoutExtension(), true))
-        UiServices::getInstance().showMessage(
-            "Invalid preset", file.getFileName() + " does not contain a valid preset for this product",
-            browser.dialogParent);
+    if (userManager->importPreset(insert, bank, slot, readExchangeFile(file),
+                                  file.getFileNameWithoutExtension(), true))
+        return true;
+
+    UiServices::getInstance().showMessage(
+        "Invalid preset", file.getFileName() + " does not contain a valid preset for this product",
+        browser.dialogParent);
+    return false;
 }
 
 void PresetListBox::itemDropped(const SourceDetails& details)

@@ -31,7 +31,8 @@ protected:
 private:
     /** Whether a row of a list of the browser is being dragged. */
     bool isDraggingRow() const;
-    void importIntoSlot(const juce::File& file, bool insert, int bank, int slot);
+    /** Imports a preset file, telling the user when it holds no preset. */
+    bool importIntoSlot(const juce::File& file, bool insert, int bank, int slot);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetListBox)
 };

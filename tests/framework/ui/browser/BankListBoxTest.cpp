@@ -19,14 +19,13 @@ TEST_F(BrowserTest, ListsTakeOnlyBankOrPresetFiles)
     kp::PresetListBox fixed("fixed", nullptr, *browser);
     const_cast<bool&>(fixed.fixedSlots) = true;
 
-    const std::vector<FileInterest> cases{
-        {{"/a/b.cvb"}, true, false, false},
-        {{"/a/b.CVP", "/a/c.cvp"}, true, true, false},
-        {{"/a/b.cvp"}, true, true, true},
-        {{"/a/b.cvb", "/a/c.cvp"}, false, false, false},
-        {{"/a/b.txt"}, false, false, false},
-        {{"/a.cvb/b"}, false, false, false},
-        {{}, false, false, false}};
+    const std::vector<FileInterest> cases{{{"/a/b.cvb"}, true, false, false},
+                                          {{"/a/b.CVP", "/a/c.cvp"}, true, true, false},
+                                          {{"/a/b.cvp"}, true, true, true},
+                                          {{"/a/b.cvb", "/a/c.cvp"}, false, false, false},
+                                          {{"/a/b.txt"}, false, false, false},
+                                          {{"/a.cvb/b"}, false, false, false},
+                                          {{}, false, false, false}};
 
     for (const auto& c : cases)
     {
@@ -47,9 +46,9 @@ TEST_F(BrowserTest, BankFilesLandAtTheDropPositionInTheirOrder)
 
     // The lower half of row 1 is the gap between rows 1 and 2.
     const auto point = rowPoint(*browser->bankList, 1, 0.75f);
-    browser->bankList->filesDropped({first.getFullPathName(), bad.getFullPathName(),
-                                     third.getFullPathName()},
-                                    point.x, point.y);
+    browser->bankList->filesDropped(
+        {first.getFullPathName(), bad.getFullPathName(), third.getFullPathName()}, point.x,
+        point.y);
 
     EXPECT_EQ(banks(), "0 U0\n1 U1\n2 U0\n3 U2\n4 U2");
     EXPECT_EQ(presets(3), presets(4));
@@ -158,8 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
     Drops, BankListInvalidPresetTest,
     ::testing::Values(
         InvalidPresetDrop{"skipped", {"good1", "bad", "good2"}, {true}, "0 U0\n1 New bank", 1},
-        InvalidPresetDrop{"abortKeepsTheEarlierOnes", {"good1", "bad", "good2"}, {false},
-                          "0 U0\n1 New bank", 1},
+        InvalidPresetDrop{
+            "abortKeepsTheEarlierOnes", {"good1", "bad", "good2"}, {false}, "0 U0\n1 New bank", 1},
         InvalidPresetDrop{"noneValidWritesNothing", {"bad1", "bad2"}, {true, true}, "0 U0", 2},
         InvalidPresetDrop{"abortBeforeAnyWritesNothing", {"bad", "good"}, {false}, "0 U0", 1}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -66,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
     Banks, BrowserActionTest,
     ::testing::Values(
         ActionCase{"createBank", [](auto& ui) { ui.answerPrompt(" Team "); },
-                   [](auto& b) { b.createBank(-1); }, "0 U0\n1 U1\n2 Team", initialBank0,
-                   "pm_bi;2", "prompt New bank"},
+                   [](auto& b) { b.createBank(-1); }, "0 U0\n1 U1\n2 Team", initialBank0, "pm_bi;2",
+                   "prompt New bank"},
         ActionCase{"createBankCancelled", [](auto& ui) { ui.answerPrompt(std::nullopt); },
                    [](auto& b) { b.createBank(0); }, initialBanks, initialBank0, "",
                    "prompt New bank"},
@@ -90,8 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [](auto& b) { b.deleteBank(0, true); }, initialBanks, initialBank0, "",
                    "confirm Delete bank"},
         ActionCase{"deleteBankAccepted", [](auto& ui) { ui.answerConfirm(true); },
-                   [](auto& b) { b.deleteBank(0, true); }, "0 U1", "0 U1 0 0\n1 U1 1 1",
-                   "pm_bd;0", "confirm Delete bank"},
+                   [](auto& b) { b.deleteBank(0, true); }, "0 U1", "0 U1 0 0\n1 U1 1 1", "pm_bd;0",
+                   "confirm Delete bank"},
         ActionCase{"copyAndPasteBankGoesInFront", [](auto&) {},
                    [](auto& b)
                    {
@@ -99,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                        b.pasteBank(0);
                    },
                    "0 U1\n1 U0\n2 U1", "0 U1 0 0\n1 U1 1 1", "pm_bi;0", ""},
-        ActionCase{"cutBankAsksNothing", [](auto&) {}, [](auto& b) { b.copyBank(true, 0); },
-                   "0 U1", "0 U1 0 0\n1 U1 1 1", "pm_bd;0", ""},
+        ActionCase{"cutBankAsksNothing", [](auto&) {}, [](auto& b) { b.copyBank(true, 0); }, "0 U1",
+                   "0 U1 0 0\n1 U1 1 1", "pm_bd;0", ""},
         ActionCase{"pasteNotXml", [](auto& ui) { ui.clipboard = "not xml"; },
                    [](auto& b) { b.pasteBank(0); }, initialBanks, initialBank0, "",
                    "message Invalid bank"},
@@ -112,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    initialBanks, initialBank0, "", "message Invalid bank"},
         ActionCase{"createFromFactory", [](auto&) {},
-                   [](auto& b) { b.createBankFromFactory(1, 0); }, "0 U0\n1 F0\n2 U1",
-                   initialBank0, "pm_bi;1", ""},
+                   [](auto& b) { b.createBankFromFactory(1, 0); }, "0 U0\n1 F0\n2 U1", initialBank0,
+                   "pm_bi;1", ""},
         ActionCase{"restoreFromFactoryDeclined", [](auto& ui) { ui.answerConfirm(false); },
                    [](auto& b) { b.restoreBankFromFactory(0, 0); }, initialBanks, initialBank0, "",
                    "confirm Restore bank"},
@@ -244,6 +244,8 @@ TEST_F(BrowserTest, ExportAndImportGoThroughFilesOfTheirKind)
     browser->exportBankToFile(1, false);
     auto chooser = ui.requestsOf(Kind::saveChooser).back();
     EXPECT_EQ(chooser.title, "Choose destination file");
+    // Without a remembered folder: the desktop, or the home folder when there is none.
+    EXPECT_TRUE(chooser.file.getParentDirectory().isDirectory());
     EXPECT_EQ(chooser.file.getFileName(), "abc.cvb");
     EXPECT_EQ(chooser.text, "*.cvb");
     const auto exported = folder.getChildFile("chosen.cvb");
@@ -329,8 +331,12 @@ TEST_F(BrowserTest, AFailedDatabaseEditChangesNothingAndSaysSo)
     // Another writer holds the file: reading goes on, writing fails.
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
 
+    auto saved = false;
+    browser->onPresetSaved = [&](int, int) { saved = true; };
     ui.answerPrompt("Blocked");
     browser->renameBank(1);
+    ui.answerConfirm(true);
+    browser->savePreset(1, 0);
     ui.answerConfirm(true);
     browser->deleteBank(0, true);
     browser->togglePresetFlag(1, 0);
@@ -343,9 +349,10 @@ TEST_F(BrowserTest, AFailedDatabaseEditChangesNothingAndSaysSo)
     EXPECT_EQ(browser->bankRows.size(), 2);
     EXPECT_EQ(selection(), "1/-1");
     EXPECT_TRUE(takeChanges().isEmpty());
-    EXPECT_EQ(takeMessageTitles(), juce::StringArray({Browser::failedEditTitle,
-                                                      Browser::failedEditTitle,
-                                                      Browser::failedEditTitle}));
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(takeMessageTitles(),
+              juce::StringArray({Browser::failedEditTitle, Browser::failedEditTitle,
+                                 Browser::failedEditTitle, Browser::failedEditTitle}));
 }
 
 TEST_F(BrowserTest, AReadOnlyDatabaseIsNeverWritten)
@@ -356,9 +363,9 @@ TEST_F(BrowserTest, AReadOnlyDatabaseIsNeverWritten)
     ASSERT_TRUE(user().open(false, true));
     const auto userBefore = juce::MD5(userFile()).toHexString();
 
-    for (auto* button : {browser->bankAddButton, browser->bankRemoveButton,
-                         browser->presetSaveButton, browser->presetAddButton,
-                         browser->presetClearButton})
+    for (auto* button :
+         {browser->bankAddButton, browser->bankRemoveButton, browser->presetSaveButton,
+          browser->presetAddButton, browser->presetClearButton})
         EXPECT_FALSE(button->isEnabled()) << button->getName();
     EXPECT_TRUE(browser->presetLoadButton->isEnabled());
 
@@ -377,9 +384,10 @@ TEST_F(BrowserTest, AReadOnlyDatabaseIsNeverWritten)
     browser->createBankFromFactory(0, 0);
     browser->userManager = &user();
 
-    EXPECT_EQ(takeMessageTitles(), juce::StringArray({Browser::readOnlyTitle, Browser::readOnlyTitle,
-                                                      Browser::readOnlyTitle, Browser::readOnlyTitle,
-                                                      Browser::readOnlyTitle}));
+    EXPECT_EQ(
+        takeMessageTitles(),
+        juce::StringArray({Browser::readOnlyTitle, Browser::readOnlyTitle, Browser::readOnlyTitle,
+                           Browser::readOnlyTitle, Browser::readOnlyTitle}));
     EXPECT_EQ(juce::MD5(userFile()).toHexString(), userBefore);
     EXPECT_EQ(juce::MD5(factoryFile()).toHexString(), factoryBefore);
 }

@@ -17,10 +17,9 @@ TEST_F(BrowserTest, BankBackgroundMenuCreatesImportsAndPastes)
 
     const auto menus = ui.requestsOf(Kind::menu);
     ASSERT_EQ(menus.size(), 1u);
-    EXPECT_EQ(menus[0].menuItems,
-              juce::StringArray({"3 Empty bank", "4 From factory bank: F0",
-                                 "5 From factory bank: F1", "2 Import from file",
-                                 "1 Paste (disabled)"}));
+    EXPECT_EQ(menus[0].menuItems, juce::StringArray({"3 Empty bank", "4 From factory bank: F0",
+                                                     "5 From factory bank: F1",
+                                                     "2 Import from file", "1 Paste (disabled)"}));
     EXPECT_EQ(banks(), "0 U0\n1 F1");
 
     // A plain click on the background shows nothing.
@@ -50,9 +49,8 @@ TEST_F(BrowserTest, BankRowMenuRunsItsItemWhenChosenLater)
     ASSERT_EQ(ui.getNumPendingMenus(), 1);
     EXPECT_EQ(ui.requestsOf(Kind::menuAsync)[0].menuItems,
               juce::StringArray({"1 Rename", "2 Empty bank", "65536 From factory bank: F0",
-                                 "3 Delete", "131072 F0", "4 Copy", "5 Cut",
-                                 "6 Paste (disabled)", "7 Import from file",
-                                 "8 Export to file (inline XML)"}));
+                                 "3 Delete", "131072 F0", "4 Copy", "5 Cut", "6 Paste (disabled)",
+                                 "7 Import from file", "8 Export to file (inline XML)"}));
     EXPECT_TRUE(ui.finishMenu(Browser::bankCopyItem));
     EXPECT_TRUE(ui.clipboard.contains("U1"));
     EXPECT_EQ(banks(), "0 U0\n1 U1");
@@ -84,10 +82,10 @@ TEST_F(BrowserTest, PresetRowMenuListsItsItemsAndRunsTheChosenOne)
 
     // An empty slot offers less.
     EXPECT_EQ(ui.listItems(browser->createPresetRowMenu(0, 1, false)),
-              juce::StringArray({"1 Rename (disabled)", "5 Load (disabled)", "6 Save",
-                                 "7 Insert", "8 Delete", "2 Copy (disabled)",
-                                 "3 Cut (disabled)", "4 Paste (disabled)",
-                                 "9 Import from file", "10 Export to file (disabled)"}));
+              juce::StringArray({"1 Rename (disabled)", "5 Load (disabled)", "6 Save", "7 Insert",
+                                 "8 Delete", "2 Copy (disabled)", "3 Cut (disabled)",
+                                 "4 Paste (disabled)", "9 Import from file",
+                                 "10 Export to file (disabled)"}));
 }
 
 TEST_F(BrowserTest, FixedSlotMenusClearInsteadOfDeleting)
@@ -120,11 +118,11 @@ TEST_F(BrowserTest, ReadOnlyMenusDisableEveryEdit)
     user().close(true);
     ASSERT_TRUE(user().open(false, true));
 
-    EXPECT_EQ(ui.listItems(browser->createBankRowMenu(false)),
-              juce::StringArray({"1 Rename (disabled)", "2 Create new (disabled)",
-                                 "3 Delete (disabled)", "4 Copy", "5 Cut (disabled)",
-                                 "6 Paste (disabled)", "7 Import from file (disabled)",
-                                 "8 Export to file"}));
+    EXPECT_EQ(
+        ui.listItems(browser->createBankRowMenu(false)),
+        juce::StringArray({"1 Rename (disabled)", "2 Create new (disabled)", "3 Delete (disabled)",
+                           "4 Copy", "5 Cut (disabled)", "6 Paste (disabled)",
+                           "7 Import from file (disabled)", "8 Export to file"}));
     EXPECT_EQ(ui.listItems(browser->createPresetRowMenu(0, 0, false)),
               juce::StringArray({"1 Rename (disabled)", "5 Load", "6 Save (disabled)",
                                  "7 Insert (disabled)", "8 Delete (disabled)", "2 Copy",
@@ -182,8 +180,8 @@ TEST_F(BrowserTest, ButtonsActOnTheHighlightedRows)
 
     browser->presetList->selectRow(0);
     browser->presetLoadButton->triggerClick();
-    EXPECT_TRUE(messageLoop.runUntil(
-        [this] { return core->getSetup()->getSourcePresetName() == "U0 0"; }));
+    EXPECT_TRUE(
+        messageLoop.runUntil([this] { return core->getSetup()->getSourcePresetName() == "U0 0"; }));
 
     ui.answerConfirm(true);
     browser->bankRemoveButton->triggerClick();

@@ -3,6 +3,7 @@
 #include "framework/ui/browser/PresetListBoxModel.h"
 #include "framework/ui/widgets/PresetDirtyIndicator.h"
 #include "support/ScreenCapture.h"
+#include "support/TestDisplay.h"
 
 namespace browsertest
 {
@@ -44,21 +45,27 @@ TEST_F(BrowserTest, ChildrenHaveTheirNamesTextsAndPlaces)
 {
     start(0, {3, 2});
 
-    expectChildren(*browser,
-                   {{"loadedPresetLabel", "", "This is the name of the latest loaded preset",
-                     {0, 0, 290, 20}},
-                    {"presetDirtyIndicator", "", "", {290, 5, 10, 10}},
-                    {"bankListBox", "", "", {0, 20, 300, 160}},
-                    {"bankAddButton", "+", "Create a new empty bank", {0, 180, 150, 20}},
-                    {"bankRemoveButton", "-", "Delete the highlighted bank", {150, 180, 150, 20}},
-                    {"presetListBox", "", "", {0, 203, 300, 177}},
-                    {"presetLoadButton", "LOAD", "Load the highlighted preset", {0, 380, 94, 20}},
-                    {"presetSaveButton", "SAVE", "Save the current state in the highlighted slot",
-                     {94, 380, 93, 20}},
-                    {"presetAddButton", "ADD", "Store the current state in a new preset at the end",
-                     {187, 380, 93, 20}},
-                    {"presetClearButton", "X", "Clear the content of the highlighted preset",
-                     {280, 380, 20, 20}}});
+    expectChildren(
+        *browser,
+        {{"loadedPresetLabel", "", "This is the name of the latest loaded preset", {0, 0, 290, 20}},
+         {"presetDirtyIndicator", "", "", {290, 5, 10, 10}},
+         {"bankListBox", "", "", {0, 20, 300, 160}},
+         {"bankAddButton", "+", "Create a new empty bank", {0, 180, 150, 20}},
+         {"bankRemoveButton", "-", "Delete the highlighted bank", {150, 180, 150, 20}},
+         {"presetListBox", "", "", {0, 203, 300, 177}},
+         {"presetLoadButton", "LOAD", "Load the highlighted preset", {0, 380, 94, 20}},
+         {"presetSaveButton",
+          "SAVE",
+          "Save the current state in the highlighted slot",
+          {94, 380, 93, 20}},
+         {"presetAddButton",
+          "ADD",
+          "Store the current state in a new preset at the end",
+          {187, 380, 93, 20}},
+         {"presetClearButton",
+          "X",
+          "Clear the content of the highlighted preset",
+          {280, 380, 20, 20}}});
     EXPECT_FALSE(browser->dirtyIndicator->isVisible());
     EXPECT_EQ(browser->findColour(0x20002389), juce::Colour(0x66808080));
     EXPECT_EQ(browser->findColour(0x2000238a), juce::Colour(0xffffa500));
@@ -74,11 +81,12 @@ TEST_F(BrowserTest, FixedSlotsHaveNoAddButtonAndTwoShares)
 
     EXPECT_EQ(browser->presetAddButton, nullptr);
     EXPECT_EQ(browser->findComponent("presetAddButton"), nullptr);
-    expectChildren(*browser, {{"presetLoadButton", "LOAD", "Load the highlighted preset",
-                               {0, 380, 140, 20}},
-                              {"presetSaveButton", "SAVE",
-                               "Save the current state in the highlighted slot",
-                               {140, 380, 140, 20}}});
+    expectChildren(*browser,
+                   {{"presetLoadButton", "LOAD", "Load the highlighted preset", {0, 380, 140, 20}},
+                    {"presetSaveButton",
+                     "SAVE",
+                     "Save the current state in the highlighted slot",
+                     {140, 380, 140, 20}}});
     EXPECT_TRUE(browser->dirtyIndicator->isVisible());
 }
 } // namespace browsertest
@@ -115,8 +123,29 @@ TEST_F(BrowserTest, PresetRowsShowFlagsAsStarsAndEmptySlotsWithout)
     browser->presetList->deselectAllRows();
     EXPECT_EQ(flagPixel(*browser, 1), juce::Colours::white);
 
-    zeltest::writePng(window.createComponentSnapshot(window.getLocalBounds()),
-                      zeltest::getTestOutputFolder().getChildFile("PresetBrowser.png"));
+}
+
+TEST_F(BrowserTest, LooksRightOnTheScreen)
+{
+    start(0, {3, 5});
+    ASSERT_TRUE(core->loadPreset(user(), 1, 2).wasOk());
+    browser.reset();
+    core->getEditorProperties().clear();
+    rebuildBrowser();
+    browser->bankList->setColour(juce::ListBox::backgroundColourId, juce::Colours::white);
+    browser->presetList->setColour(juce::ListBox::backgroundColourId, juce::Colours::white);
+    window.toFront(false);
+
+    juce::Image shot;
+    ASSERT_TRUE(messageLoop.runUntil(
+        [&]
+        {
+            shot = zeltest::testDisplay::captureScreen(window.getScreenBounds());
+            return shot.isValid() && shot.getPixelAt(20, 250) == juce::Colours::white;
+        }));
+    EXPECT_TRUE(zeltest::writePng(shot, zeltest::getTestOutputFolder().getChildFile(
+                                            "PresetBrowserOnScreen.png")));
+    EXPECT_EQ(browser->loadedPresetLabel->getText(), "U1 2");
 }
 
 TEST_F(BrowserTest, FlagMarkerHitTestIsARoundArea)
@@ -209,8 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
                            m.deleteBank(1, true);
                        },
                        "-1/-1"},
-        DatabaseChange{"insertingABankSelectsIt",
-                       [](auto& m) { m.insertBank(0, "new", {}, true); }, "0/-1"},
+        DatabaseChange{"insertingABankSelectsIt", [](auto& m) { m.insertBank(0, "new", {}, true); },
+                       "0/-1"},
         DatabaseChange{"movingTheSelectedBankFollowsIt", [](auto& m) { m.moveBank(1, 2, true); },
                        "2/2"},
         DatabaseChange{"movingTheSelectedPresetFollowsIt",
@@ -224,9 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "1/1"},
         DatabaseChange{"anImportSelectsTheImportedPreset",
                        [](auto& m)
-                       {
-                           m.importPreset(true, 1, 0, m.createPresetXml(0, 1, false), "x", true);
-                       },
+                       { m.importPreset(true, 1, 0, m.createPresetXml(0, 1, false), "x", true); },
                        "1/0"},
         DatabaseChange{"closingEmptiesTheLists", [](auto& m) { m.close(true); }, "-1/-1"},
         DatabaseChange{"reopeningRestoresTheSelection",

@@ -40,15 +40,14 @@ TEST_P(PresetListFileDropTest, FilesAreInsertedAtTheDropPosition)
     EXPECT_EQ(browser->presetList->getDropRow(), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Drops, PresetListFileDropTest,
-    ::testing::Values(PresetFileDrop{"belowTheLastAppends", 5, 0.5f,
-                                     "0 U0 0 0\n1 U0 1 1\n2 U1 0 0\n3 U1 2 0",
-                                     "pm_pi;0;2 pm_pi;0;3"},
-                      PresetFileDrop{"onTheUpperHalfGoesInFront", 1, 0.25f,
-                                     "0 U0 0 0\n1 U1 0 0\n2 U1 2 0\n3 U0 1 1",
-                                     "pm_pi;0;1 pm_pi;0;2"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Drops, PresetListFileDropTest,
+                         ::testing::Values(PresetFileDrop{"belowTheLastAppends", 5, 0.5f,
+                                                          "0 U0 0 0\n1 U0 1 1\n2 U1 0 0\n3 U1 2 0",
+                                                          "pm_pi;0;2 pm_pi;0;3"},
+                                           PresetFileDrop{"onTheUpperHalfGoesInFront", 1, 0.25f,
+                                                          "0 U0 0 0\n1 U1 0 0\n2 U1 2 0\n3 U0 1 1",
+                                                          "pm_pi;0;1 pm_pi;0;2"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BrowserTest, FixedSlotsTakeOneFileIntoTheSlotUnderTheMouse)
 {
