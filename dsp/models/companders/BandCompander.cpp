@@ -1,6 +1,7 @@
 #include "dsp/models/companders/BandCompander.h"
 
 #include "dsp/core/BlockOps.h"
+#include "dsp/models/common/PreparedSampleRate.h"
 #include "dsp/models/common/TableParameter.h"
 
 #include <cmath>
@@ -30,8 +31,9 @@ void BandCompander::reset() noexcept
         channel.reset();
 }
 
-void BandCompander::prepare(int numInputs, int numOutputs, float sampleRate)
+void BandCompander::prepare(int numInputs, int numOutputs, float newSampleRate)
 {
+    sampleRate = preparedSampleRate(newSampleRate, sampleRate);
     for (auto& channel : bandChannels)
         channel.prepare(sampleRate);
 

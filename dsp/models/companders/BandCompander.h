@@ -48,6 +48,7 @@ public:
     }
 
 private:
+    float sampleRate = 44100.0f;
     ModelChannels channels;
     BandChannel bandChannels[2];
     CompanderMix mix;

@@ -1,6 +1,7 @@
 #include "dsp/models/companders/LogCompander.h"
 
 #include "dsp/core/BlockOps.h"
+#include "dsp/models/common/PreparedSampleRate.h"
 #include "dsp/models/common/TableParameter.h"
 
 #include <cmath>
@@ -33,8 +34,9 @@ void LogCompander::reset() noexcept
     publishMeter();
 }
 
-void LogCompander::prepare(int numInputs, int numOutputs, float sampleRate)
+void LogCompander::prepare(int numInputs, int numOutputs, float newSampleRate)
 {
+    sampleRate = preparedSampleRate(newSampleRate, sampleRate);
     for (auto& channel : logChannels)
         channel.prepare(sampleRate);
 

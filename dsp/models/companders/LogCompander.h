@@ -52,6 +52,7 @@ public:
 private:
     void publishMeter() noexcept;
 
+    float sampleRate = 44100.0f;
     ModelChannels channels;
     LogChannel logChannels[2];
     CompanderMix mix;

@@ -2,6 +2,7 @@
 
 #include "dsp/core/BlockOps.h"
 #include "dsp/filters/Upsampling.h"
+#include "dsp/models/common/PreparedSampleRate.h"
 #include "dsp/models/common/SectionPairs.h"
 #include "dsp/models/common/TableParameter.h"
 
@@ -119,10 +120,7 @@ void DriveDistortion::reset() noexcept
 
 void DriveDistortion::prepare(int numInputs, int numOutputs, float newSampleRate)
 {
-    if (std::isfinite(newSampleRate) && newSampleRate > 0.0f)
-        sampleRate = std::clamp(newSampleRate, 8000.0f, 768000.0f);
-    else
-        jassertfalse;
+    sampleRate = preparedSampleRate(newSampleRate, sampleRate);
 
     // Each input writes its own output; a second output copies the first.
     channels.set(std::min(numInputs, numOutputs), numOutputs);

@@ -170,6 +170,30 @@ TEST(CompanderBlend, LevelScalesTheOutput)
     }
 }
 
+TEST(CompanderBlend, QuietGainHoldsAtEveryPreparedRate)
+{
+    // Quiet material through either compander, wet only, gains the same at any rate (within
+    // half a decibel at 8 kHz, where the air band's corner moves below the Nyquist frequency).
+    for (float model : {0.0f, 1.0f})
+    {
+        ModelRig reference(CompanderBlend::type);
+        reference.set({{P::model, model}, {P::dry, 0.0f}, {P::wet, 100.0f}});
+        const double expected = steadySineGainDb(reference, 1000.0, -60.0);
+
+        for (float rate : {8000.0f, 96000.0f, 768000.0f})
+        {
+            ModelRig rig(CompanderBlend::type, 2, 2, rate);
+            rig.set({{P::model, model}, {P::dry, 0.0f}, {P::wet, 100.0f}});
+            EXPECT_NEAR(steadySineGainDb(rig, 1000.0, -60.0, rate > 100000.0f ? 400 : 64), expected,
+                        0.5)
+                << "model " << model << " at " << rate;
+            const auto out = rig.render(signals::noise(rig.samplesForBlocks(64), 0.5f));
+            EXPECT_TRUE(measures::isFiniteAndNormal(out[0]));
+            EXPECT_LT(measures::peak(out[0]), 4.0f);
+        }
+    }
+}
+
 TEST(Companders, MonoInputFeedsBothOutputsLikeIdenticalStereo)
 {
     {

@@ -115,6 +115,27 @@ TEST(DriveDistortion, SmallSignalGainFollowsTheTypeTables)
     }
 }
 
+TEST(DriveDistortion, SmallSignalGainHoldsAtEveryPreparedRate)
+{
+    auto reference = audibleRig();
+    const double expected =
+        measures::goertzelAmplitude(steadySine(reference, 1000.0, 1.0e-3f), 1000.0, rate);
+
+    for (float otherRate : {8000.0f, 96000.0f, 768000.0f})
+    {
+        ModelRig rig(DriveDistortion::type, 2, 2, otherRate);
+        rig.set(P::level, 0.0f);
+        rig.reset();
+        const int blocks = otherRate > 100000.0f ? 400 : 64;
+        const auto out =
+            rig.render(signals::sine(rig.samplesForBlocks(blocks + 8), 1000.0, otherRate, 1.0e-3f));
+        const double measured = measures::goertzelAmplitude(out[0], 1000.0, otherRate,
+                                                            (size_t)rig.samplesForBlocks(blocks));
+        EXPECT_NEAR(measures::toDb(measured / expected), 0.0, 0.3) << otherRate;
+        EXPECT_TRUE(measures::isFiniteAndNormal(out[0]));
+    }
+}
+
 TEST(DriveDistortion, HarmonicsRiseWithDriveInEveryType)
 {
     for (int type = 0; type < 10; ++type)
