@@ -36,6 +36,7 @@ public:
     int getInfo(EffectInfo& info) noexcept override;
     float setParameterNormalised(int index, bool queryOnly, float normalised) noexcept override;
     float setParameter(int index, bool queryOnly, float value) noexcept override;
+    /** One block; outputs may be the inputs. */
     void process(SampleBlock* outputs, const SampleBlock* inputs) noexcept override;
 
     /** Keeps only the high and air bands of the processed signal (in both channels). */
@@ -53,7 +54,7 @@ private:
     BandChannel bandChannels[2];
     CompanderMix mix;
     float inputGain = 1.0f, makeupGain = 1.0f;
-    SampleBlock scratch;
+    SampleBlock input, scratch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(BandCompander)
 };

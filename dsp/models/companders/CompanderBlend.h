@@ -47,6 +47,7 @@ public:
     int getInfo(EffectInfo& info) noexcept override;
     float setParameterNormalised(int index, bool queryOnly, float normalised) noexcept override;
     float setParameter(int index, bool queryOnly, float value) noexcept override;
+    /** One block; outputs may be the inputs. */
     void process(SampleBlock* outputs, const SampleBlock* inputs) noexcept override;
     float getMeter(int index) noexcept override;
     void setActive(int newActive) noexcept override;

@@ -102,7 +102,9 @@ void LogCompander::process(SampleBlock* outputs, const SampleBlock* inputs) noex
 
     for (int c = 0; c < channels.numInputs; ++c)
     {
-        const float* in = inputs[c].data;
+        // A copy of the input, so that an owner may pass the same blocks as outputs.
+        blockCopy(input, inputs[c]);
+        const float* in = input.data;
         float* out = outputs[c].data;
 
         logChannels[c].process(out, in, inputGain, outputGain);

@@ -38,6 +38,7 @@ public:
     int getInfo(EffectInfo& info) noexcept override;
     float setParameterNormalised(int index, bool queryOnly, float normalised) noexcept override;
     float setParameter(int index, bool queryOnly, float value) noexcept override;
+    /** One block; outputs may be the inputs. While inactive nothing is written. */
     void process(SampleBlock* outputs, const SampleBlock* inputs) noexcept override;
 
     /** The meter in dB (any index); -10000 below a reading of 0.0001. */
@@ -59,6 +60,7 @@ private:
     float inputGain = 1.0f, outputGain = 1.0f;
     MeterBallistics meter;
     std::atomic<float> meterReading{1.0e-6f};
+    SampleBlock input;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LogCompander)
 };

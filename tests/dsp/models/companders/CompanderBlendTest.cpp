@@ -1,5 +1,6 @@
 #include "dsp/models/companders/CompanderBlend.h"
 #include "tests/dsp/models/companders/CompanderRig.h"
+#include "tests/dsp/models/compressors/CompressorChecks.h"
 #include "tests/dsp/support/MonoToStereo.h"
 #include "tests/dsp/support/ParameterRows.h"
 
@@ -192,6 +193,30 @@ TEST(CompanderBlend, QuietGainHoldsAtEveryPreparedRate)
             EXPECT_LT(measures::peak(out[0]), 4.0f);
         }
     }
+}
+
+struct BlendRig : ModelRig
+{
+    static constexpr int type = CompanderBlend::type;
+    BlendRig() : ModelRig(type) {}
+};
+
+TEST(CompanderBlend, ProcessesInPlaceAndWithoutAllocating)
+{
+    for (float model : {0.0f, 1.0f})
+        compressors::expectInPlaceProcessingMatches<CompanderBlend>(
+            [model](CompanderBlend& blend)
+            {
+                blend.prepare(2, 2, 44100.0f);
+                blend.setParameter(P::model, false, model);
+                blend.setParameter(P::wet, false, 70.0f);
+            });
+    compressors::expectProcessingDoesNotAllocate<BlendRig>({P::model, P::vocalMod});
+}
+
+TEST(CompanderBlend, ControlWhileProcessingIsSafeConcurrency)
+{
+    compressors::expectControlWhileProcessingIsSafe<BlendRig>(CompanderBlend::numParameters, 1);
 }
 
 TEST(Companders, MonoInputFeedsBothOutputsLikeIdenticalStereo)

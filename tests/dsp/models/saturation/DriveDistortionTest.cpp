@@ -1,4 +1,5 @@
 #include "dsp/models/saturation/DriveDistortion.h"
+#include "tests/dsp/models/compressors/CompressorChecks.h"
 #include "tests/dsp/support/ModelRig.h"
 #include "tests/dsp/support/MonoToStereo.h"
 #include "tests/dsp/support/ParameterRows.h"
@@ -305,5 +306,29 @@ TEST(DriveDistortion, MeterReadsTheDrivenInput)
     rig.facade().decayForSilence(2000);
     rig.render(signals::silence(512));
     EXPECT_LT(rig.facade().getMeter(0), loud - 20.0f);
+}
+struct DistortionRig : ModelRig
+{
+    static constexpr int type = DriveDistortion::type;
+    DistortionRig() : ModelRig(type) { set(P::level, 0.0f); }
+};
+
+TEST(DriveDistortion, ProcessesInPlaceAndWithoutAllocating)
+{
+    compressors::expectInPlaceProcessingMatches<DriveDistortion>(
+        [](DriveDistortion& model)
+        {
+            model.setParameter(P::level, false, 0.0f);
+            model.setParameter(P::drive, false, 12.0f);
+            model.setParameter(P::parallel, false, 60.0f);
+        });
+    compressors::expectProcessingDoesNotAllocate<DistortionRig>(
+        {P::distType, P::filter, P::filterHpf, P::overdrive});
+}
+
+TEST(DriveDistortion, ControlWhileProcessingIsSafeConcurrency)
+{
+    compressors::expectControlWhileProcessingIsSafe<DistortionRig>(DriveDistortion::numParameters,
+                                                                   2);
 }
 } // namespace
