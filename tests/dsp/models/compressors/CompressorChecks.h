@@ -59,6 +59,28 @@ void expectOversamplingLowersTheAlias(int oversamplingRow, float amplitude, SetU
     }
 }
 
+/** At the lowest and highest rates the program supports, and at every oversampling setting,
+    noise comes out finite and bounded. */
+template <typename Rig> void expectEveryRateWorks(int oversamplingRow)
+{
+    for (const float rate : {8000.0f, 768000.0f})
+        for (const float setting : {0.0f, 1.0f, 2.0f})
+        {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, oversampling " << setting);
+            Rig rig;
+            rig.prepare(2, 2, rate);
+            rig.reset();
+            rig.set(oversamplingRow, setting);
+            const auto out = rig.render(signals::noise(rig.samplesForBlocks(16), 0.5f));
+            for (const auto& channel : out)
+            {
+                EXPECT_TRUE(std::all_of(channel.begin(), channel.end(),
+                                        [](float x) { return std::isfinite(x); }));
+                EXPECT_LT(measures::peak(channel), 20.0f);
+            }
+        }
+}
+
 /** A mono input prepared for two outputs comes out on both. */
 template <typename Rig> void expectMonoInputFeedsBothOutputs()
 {

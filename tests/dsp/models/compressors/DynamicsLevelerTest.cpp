@@ -454,6 +454,11 @@ TEST(DynamicsLeveler, ProcessesInPlaceForAnEmbeddingOwner)
         });
 }
 
+TEST(DynamicsLeveler, WorksFromTheLowestToTheHighestRate)
+{
+    compressors::expectEveryRateWorks<Rig>(P::oversampling);
+}
+
 TEST(DynamicsLeveler, MonoInputFeedsBothOutputs)
 {
     compressors::expectMonoInputFeedsBothOutputs<Rig>();

@@ -586,6 +586,11 @@ TEST(InputDriveCompr, ProcessesInPlaceForAnEmbeddingOwner)
         });
 }
 
+TEST(InputDriveCompr, WorksFromTheLowestToTheHighestRate)
+{
+    compressors::expectEveryRateWorks<Rig>(P::oversampling);
+}
+
 TEST(InputDriveCompr, MonoInputFeedsBothOutputs)
 {
     compressors::expectMonoInputFeedsBothOutputs<Rig>();
