@@ -1,10 +1,55 @@
 #include "dsp/dynamics/Clipper.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include <xmmintrin.h>
 
 namespace
 {
 constexpr float halfPi = 1.5707964f;
+
+// sin t on [0, pi/2] by its Taylor polynomial of degree 11 (error below 6e-8, always below
+// sin), so that the sine knee can run four samples at a time.
+constexpr float sine3 = -1.0f / 6.0f;
+constexpr float sine5 = 1.0f / 120.0f;
+constexpr float sine7 = -1.0f / 5040.0f;
+constexpr float sine9 = 1.0f / 362880.0f;
+constexpr float sine11 = -1.0f / 39916800.0f;
+
+float kneeSine(float t) noexcept
+{
+    const float t2 = t * t;
+    return t + t * t2 * (sine3 + t2 * (sine5 + t2 * (sine7 + t2 * (sine9 + t2 * sine11))));
+}
+
+__m128 kneeSine(__m128 t) noexcept
+{
+    const auto t2 = _mm_mul_ps(t, t);
+    auto p = _mm_add_ps(_mm_set1_ps(sine9), _mm_mul_ps(t2, _mm_set1_ps(sine11)));
+    p = _mm_add_ps(_mm_set1_ps(sine7), _mm_mul_ps(t2, p));
+    p = _mm_add_ps(_mm_set1_ps(sine5), _mm_mul_ps(t2, p));
+    p = _mm_add_ps(_mm_set1_ps(sine3), _mm_mul_ps(t2, p));
+    return _mm_add_ps(t, _mm_mul_ps(_mm_mul_ps(t, t2), p));
+}
+
+__m128 select(__m128 mask, __m128 whenSet, __m128 otherwise) noexcept
+{
+    return _mm_or_ps(_mm_and_ps(mask, whenSet), _mm_andnot_ps(mask, otherwise));
+}
+
+/** One side of the sine knee for four samples: kneeStart + width sin((x - kneeStart) / width)
+    inside the knee, ceiling beyond its end (beyond: x past kneeEnd in the side's direction). */
+__m128 sineSide(__m128 x, const float (&curve)[3], __m128 beyondEnd, float ceiling) noexcept
+{
+    const auto t = _mm_min_ps(
+        _mm_max_ps(_mm_mul_ps(_mm_sub_ps(x, _mm_set1_ps(curve[1])), _mm_set1_ps(curve[2])),
+                   _mm_setzero_ps()),
+        _mm_set1_ps(halfPi));
+    const auto knee =
+        _mm_add_ps(_mm_set1_ps(curve[1]), _mm_mul_ps(_mm_set1_ps(curve[0]), kneeSine(t)));
+    return select(beyondEnd, _mm_set1_ps(ceiling), knee);
+}
 
 void setQuadraticSide(float ceiling, float kneeStart, float& kneeEnd, float (&curve)[3]) noexcept
 {
@@ -100,11 +145,11 @@ float Clipper::sineKneed(float x) const noexcept
 {
     if (x > upperKneeStart)
         return x < upperKneeEnd
-                   ? upperCurve[1] + upperCurve[0] * std::sin((x - upperCurve[1]) * upperCurve[2])
+                   ? upperCurve[1] + upperCurve[0] * kneeSine((x - upperCurve[1]) * upperCurve[2])
                    : upperCeiling;
     if (x < lowerKneeStart)
         return x > lowerKneeEnd
-                   ? lowerCurve[1] + lowerCurve[0] * std::sin((x - lowerCurve[1]) * lowerCurve[2])
+                   ? lowerCurve[1] + lowerCurve[0] * kneeSine((x - lowerCurve[1]) * lowerCurve[2])
                    : lowerCeiling;
     return x;
 }
@@ -164,7 +209,30 @@ template <bool measure> float Clipper::run(float* samples, int count) const noex
 
 void Clipper::process(float* samples, int count) const noexcept
 {
-    run<false>(samples, count);
+    if (type == sineKnee)
+        sineKneeBlock(samples, count);
+    else
+        run<false>(samples, count);
+}
+
+void Clipper::sineKneeBlock(float* samples, int count) const noexcept
+{
+    const auto upperStart = _mm_set1_ps(upperKneeStart), lowerStart = _mm_set1_ps(lowerKneeStart);
+    const auto upperEnd = _mm_set1_ps(upperKneeEnd), lowerEnd = _mm_set1_ps(lowerKneeEnd);
+    int i = 0;
+
+    for (; i + 4 <= count; i += 4)
+    {
+        const auto x = _mm_loadu_ps(samples + i);
+        const auto upper = sineSide(x, upperCurve, _mm_cmpge_ps(x, upperEnd), upperCeiling);
+        const auto lower = sineSide(x, lowerCurve, _mm_cmple_ps(x, lowerEnd), lowerCeiling);
+        const auto shaped = select(_mm_cmpgt_ps(x, upperStart), upper,
+                                   select(_mm_cmplt_ps(x, lowerStart), lower, x));
+        _mm_storeu_ps(samples + i, shaped);
+    }
+
+    for (; i < count; ++i)
+        samples[i] = sineKneed(samples[i]);
 }
 
 float Clipper::processMeasured(float* samples, int count) const noexcept

@@ -60,6 +60,7 @@ private:
     float quadraticKneed(float x) const noexcept;
     float sineKneed(float x) const noexcept;
     float quadraticGain(float x) const noexcept;
+    void sineKneeBlock(float* samples, int count) const noexcept;
 
     template <bool measure> float run(float* samples, int count) const noexcept;
 

@@ -179,3 +179,38 @@ TEST(ClipperTest, MeasuredProcessingSumsWhatWasRemoved)
     const float gainRemoved = makeClipper(gainShape).processMeasured(gains.data(), 2);
     EXPECT_NEAR(gainRemoved, (2.0f - 0.425f) + (1.0f - 0.4f), 1e-5f);
 }
+
+// Blocks run four samples at a time: they give what one sample at a time gives, and both follow
+// the exact sine knee, for asymmetric sides, any count and the knee ends themselves.
+TEST(ClipperTest, SineKneeBlocksFollowTheExactCurve)
+{
+    constexpr Shape asymmetric{Clipper::sineKnee, 2.0f, -1.9f, 0.0f, -0.2f};
+    const Clipper clipper = makeClipper(asymmetric);
+    const auto exact = [](float x)
+    {
+        if (x > 0.0f)
+            return x < 2.0f * 1.5707964f ? 2.0f * std::sin(x / 2.0f) : 2.0f;
+        if (x < -0.2f)
+            return x > -0.2f - 1.7f * 1.5707964f ? -0.2f - 1.7f * std::sin((x + 0.2f) / -1.7f)
+                                                : -1.9f;
+        return x;
+    };
+
+    std::vector<float> inputs;
+    for (float x = -4.0f; x <= 4.0f; x += 0.0137f)
+        inputs.push_back(x);
+    inputs.insert(inputs.end(), {clipper.upperKneeEnd, clipper.lowerKneeEnd, 0.0f, -0.2f});
+    inputs.push_back(7.0f); // an odd count leaves a remainder for the scalar path
+
+    auto block = inputs;
+    clipper.process(block.data(), (int)block.size());
+
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        SCOPED_TRACE(inputs[i]);
+        EXPECT_EQ(block[i], clipper.sineKneeValue(inputs[i]));
+        EXPECT_NEAR(block[i], exact(inputs[i]), 5.0e-7f);
+    }
+    EXPECT_EQ(shaped(clipper, clipper.upperKneeEnd), 2.0f);
+    EXPECT_EQ(shaped(clipper, clipper.lowerKneeEnd), -1.9f);
+}
