@@ -2,7 +2,9 @@
 
 #include "dsp/models/colouring/DeskAndReel.h"
 #include "dsp/models/companders/CompanderBlend.h"
+#include "dsp/models/compressors/DualThresholdCompr.h"
 #include "dsp/models/compressors/DynamicsLeveler.h"
+#include "dsp/models/compressors/DynamicsStepCompr.h"
 #include "dsp/models/compressors/InputDriveCompr.h"
 #include "dsp/models/delays/SixTapDelay.h"
 #include "dsp/models/echo/MultiHeadDelay.h"
@@ -41,6 +43,10 @@ constexpr std::initializer_list<ModelEntry> models{
      InputDriveCompr::parameterTable, InputDriveCompr::numParameters},
     {DynamicsLeveler::type, []() -> TEffect* { return new DynamicsLeveler(); },
      DynamicsLeveler::parameterTable, DynamicsLeveler::numParameters},
+    {DualThresholdCompr::type, []() -> TEffect* { return new DualThresholdCompr(); },
+     DualThresholdCompr::parameterTable, DualThresholdCompr::numParameters},
+    {DynamicsStepCompr::type, []() -> TEffect* { return new DynamicsStepCompr(); },
+     DynamicsStepCompr::parameterTable, DynamicsStepCompr::numParameters},
     {BoostCutEQDSP::type, []() -> TEffect* { return new BoostCutEQDSP(); },
      BoostCutEQDSP::parameterTable, BoostCutEQDSP::numParameters},
     {CompanderBlend::type, []() -> TEffect* { return new CompanderBlend(); },

@@ -30,6 +30,11 @@ void LevelMeterSet::setFullScaleDb(float dB) noexcept
         meter.setFullScaleDb(dB);
 }
 
+void LevelMeterSet::setFullScaleDb(int meter, float dB) noexcept
+{
+    meters[meter].setFullScaleDb(dB);
+}
+
 void LevelMeterSet::setInputGain(int meter, float gain) noexcept
 {
     meters[meter].inputGain = gain;

@@ -27,6 +27,8 @@ public:
     void setSampleRate(float rate) noexcept;
     void setCalibrationDb(float dB) noexcept;
     void setFullScaleDb(float dB) noexcept;
+    /** The full scale of one meter only. */
+    void setFullScaleDb(int meter, float dB) noexcept;
     void setInputGain(int meter, float gain) noexcept;
 
     /** Follows one block with meter and publishes its reading. */

@@ -1,0 +1,362 @@
+#include "dsp/models/compressors/DualThresholdCompr.h"
+
+#include "dsp/core/BlockOps.h"
+#include "dsp/models/common/PreparedSampleRate.h"
+#include "dsp/models/common/TableParameter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+using PD = ParameterDescriptor;
+constexpr int indexA = 0, indexB = 1; // channel A ("Left/Mid"), channel B ("Right/Side")
+constexpr int inputMeterOf[2] = {LevelMeterSet::inputLeft, LevelMeterSet::inputRight};
+constexpr int outputMeterOf[2] = {LevelMeterSet::outputLeft, LevelMeterSet::outputRight};
+constexpr float latVertInputOffsetDb = -3.0f;
+
+float dbToGain(float dB) noexcept
+{
+    return std::pow(10.0f, dB / 20.0f);
+}
+
+/** out = (a + b) x scale. */
+void sumScaled(SampleBlock& out, const SampleBlock& a, const SampleBlock& b, float scale) noexcept
+{
+    blockAdd(out.data, a.data, b.data);
+    blockScaleInPlace(out.data, scale);
+}
+
+/** out = (a - b) x scale. */
+void differenceScaled(SampleBlock& out, const SampleBlock& a, const SampleBlock& b,
+                      float scale) noexcept
+{
+    blockSubtract(out.data, a.data, b.data);
+    blockScaleInPlace(out.data, scale);
+}
+} // namespace
+
+const ParameterDescriptor DualThresholdCompr::parameterTable[numParameters] = {
+    {PD::linear, -6.0f, 14.0f, 0, "Right/Side Gain", "dB"},
+    {PD::linear, 0.0f, 10.0f, 0, "Right/Side Threshold", ""},
+    {PD::linear, 0.0f, 10.0f, 0, "Right/Side DC Threshold", ""},
+    {PD::integer, 0.0f, 5.0f, 0, "Right/Side Mode", ""},
+    {PD::linear, -6.0f, 14.0f, 0, "Left/Mid Gain", "dB"},
+    {PD::linear, 0.0f, 10.0f, 0, "Left/Mid Threshold", ""},
+    {PD::linear, 0.0f, 10.0f, 0, "Left/Mid DC Threshold", ""},
+    {PD::integer, 0.0f, 5.0f, 0, "Left/Mid Mode", ""},
+    {PD::linear, 0.0f, 100.0f, 0, "Parallel Mix", "%"},
+    {PD::linear, -15.0f, 15.0f, 0, "Level", "dB"},
+    {PD::integer, 0.0f, 1.0f, 0, "Lat-Vert On/Off", ""},
+    {PD::linear, 30.0f, 480.0f, 0, "Sidechain Right/Side", "Hz"},
+    {PD::linear, 30.0f, 480.0f, 0, "Sidechain Left/Mid", "Hz"},
+    {PD::linear, -15.0f, 15.0f, 0, "Right/Side Level", "dB"},
+    {PD::linear, -15.0f, 15.0f, 0, "Left/Mid Level", "dB"},
+    {PD::integer, 0.0f, 2.0f, 0, "Model", nullptr},
+    {PD::linear, -36.0f, 0.0f, 0, "Meter calibration", "dB"},
+    {PD::linear, 0.0f, 24.0f, 0, "Fondo scala meter", "dB"},
+    {PD::integer, 0.0f, 1.0f, 0, "Oversampling", nullptr},
+    {PD::integer, 0.0f, 1.0f, 0, "Stereo Link", nullptr},
+    {PD::linear, -23.0f, 15.0f, 0, "Harmonics", nullptr},
+};
+
+DualThresholdCompr::DualThresholdCompr()
+{
+    prepare(2, 2, 44100.0f);
+    reset();
+}
+
+void DualThresholdCompr::reset() noexcept
+{
+    channelA.reset();
+    channelB.reset();
+    slices.reset();
+}
+
+void DualThresholdCompr::prepare(int numInputs, int numOutputs, float newSampleRate)
+{
+    channels.set(numInputs, numOutputs);
+
+    sampleRate = preparedSampleRate(newSampleRate, sampleRate);
+
+    // Values handed over before the first block are applied here; no audio runs meanwhile.
+    applyControls(controls.takeChanged());
+    updateRates();
+}
+
+void DualThresholdCompr::updateRates() noexcept
+{
+    // The meters keep the ballistics of 44.1 kHz whatever the rate.
+    const float rate = sampleRate * (oversamplingOn ? 2.0f : 1.0f);
+    channelA.setRate(rate);
+    channelB.setRate(rate);
+}
+
+int DualThresholdCompr::getInfo(EffectInfo& info) noexcept
+{
+    return describeModel(info, parameterTable, numParameters,
+                         oversamplingRequested.load(std::memory_order_relaxed)
+                             ? OversampledSlices::latencyForFactor(2)
+                             : 0);
+}
+
+float DualThresholdCompr::setParameterNormalised(int index, bool queryOnly,
+                                                 float normalised) noexcept
+{
+    return setParameterThroughTable(*this, parameterTable, numParameters, index, queryOnly,
+                                    normalised);
+}
+
+float DualThresholdCompr::setParameter(int index, bool queryOnly, float value) noexcept
+{
+    float n = 0.0f;
+    if (!clampToRow(parameterTable, numParameters, index, value, n))
+        return -1.0f;
+
+    if (!queryOnly)
+    {
+        controls.store(index, value);
+        if (index == oversampling)
+            oversamplingRequested.store(value > 0.5f, std::memory_order_relaxed);
+    }
+
+    return n;
+}
+
+void DualThresholdCompr::applyControls(uint32_t changed) noexcept
+{
+    for (int index = 0; index < numParameters && changed != 0; ++index)
+    {
+        if (!PendingControls<numParameters>::has(changed, index))
+            continue;
+
+        float v = controls.load(index);
+        const float n = ParameterDescriptor::valueToNormalised(parameterTable[index], v);
+
+        switch (index)
+        {
+            case rightGain:
+            case leftGain:
+            {
+                const int c = index == rightGain ? indexB : indexA;
+                channelOf[c]->gainFactor = dbToGain(v);
+                publishedGainDb[c].store(v, std::memory_order_relaxed);
+                break;
+            }
+            case rightThreshold: channelB.thresholdGain = n * 3.5f; break;
+            case leftThreshold: channelA.thresholdGain = n * 3.5f; break;
+            case rightDcThreshold:
+                // Sets both channels; "Left/Mid DC Threshold" sets nothing.
+                channelA.dcThreshold = channelB.dcThreshold = n * 0.4f + 0.05f;
+                break;
+            case leftDcThreshold: break;
+            case rightMode: channelB.setTimeConstantMode(static_cast<int>(v)); break;
+            case leftMode: channelA.setTimeConstantMode(static_cast<int>(v)); break;
+            case parallelMix: mix.setValue(n); break;
+            case level: levelGain.setValueDb(v); break;
+            case latVert:
+                latVertOn = v > 0.5f;
+                publishedLatVert.store(latVertOn, std::memory_order_relaxed);
+                break;
+            case rightSidechain: channelB.setSidechainFrequency(v); break;
+            case leftSidechain: channelA.setSidechainFrequency(v); break;
+            case rightLevel: channelB.outputLevel.setValueDb(v); break;
+            case leftLevel: channelA.outputLevel.setValueDb(v); break;
+            case model:
+                channelA.setModel(static_cast<int>(v), false);
+                channelB.setModel(static_cast<int>(v), true);
+                break;
+            case meterCalibration: meters.setCalibrationDb(v); break;
+            case meterFullScale:
+                meters.setFullScaleDb(LevelMeterSet::inputLeft, v);
+                meters.setFullScaleDb(LevelMeterSet::inputRight, v);
+                break;
+            case oversampling:
+                oversamplingOn = v > 0.5f;
+                slices.setFactor(oversamplingOn ? 2 : 1);
+                updateRates();
+                break;
+            case stereoLink: stereoLinkOn = v > 0.5f; break;
+            case harmonics: channelA.drive = channelB.drive = dbToGain(v); break;
+            default: break;
+        }
+    }
+}
+
+void DualThresholdCompr::process(SampleBlock* outputs, const SampleBlock* inputs) noexcept
+{
+    process(outputs, inputs, 0);
+}
+
+void DualThresholdCompr::process(SampleBlock* outputs, const SampleBlock* inputs,
+                                 int sideChainCount) noexcept
+{
+    applyControls(controls.takeChanged());
+    meters.applyDecayRequest();
+
+    const float lv = levelGain.step();
+    const float p = mix.step();
+    const int numMain = channels.numInputs;
+
+    if (active == 0)
+    {
+        for (int meter = 0; meter < LevelMeterSet::numMeters; ++meter)
+            meters.idle(meter);
+        for (int c = 0; c < numMain; ++c)
+        {
+            blockCopy(outputs[c], inputs[c]);
+            slices.delayWhenOversampling(c, outputs[c]);
+        }
+        channels.fanOut(outputs);
+        return;
+    }
+
+    const int numSide = std::clamp(sideChainCount, 0, 2);
+    slices.process(outputs, inputs, numMain, numSide,
+                   [this, numSide](SampleBlock* o, const SampleBlock* i)
+                   { processCore(o, i, numSide); });
+
+    for (int c = 0; c < numMain; ++c)
+    {
+        blockCopy(dry, inputs[c]);
+        slices.delayWhenOversampling(c, dry);
+        blockScaleInPlace(outputs[c].data, p * lv);
+        blockAddScaledInPlace(outputs[c].data, dry.data, (1.0f - p) * lv);
+    }
+
+    channels.fanOut(outputs);
+}
+
+void DualThresholdCompr::processCore(SampleBlock* outputs, const SampleBlock* inputs,
+                                     int sideChainCount) noexcept
+{
+    if (channels.numInputs == 1)
+        processMono(outputs, inputs, sideChainCount);
+    else if (latVertOn)
+        processLatVert(outputs, inputs, sideChainCount);
+    else
+        processLeftRight(outputs, inputs, sideChainCount);
+}
+
+float DualThresholdCompr::compressMetered(int c, SampleBlock& out, const SampleBlock& in,
+                                          const SampleBlock& sideChain) noexcept
+{
+    meters.take(inputMeterOf[c], in);
+    return channelOf[c]->compress(out, in, sideChain);
+}
+
+void DualThresholdCompr::saturateMetered(int c, SampleBlock& io, float x) noexcept
+{
+    channelOf[c]->saturate(io, x);
+    meters.take(outputMeterOf[c], io);
+}
+
+void DualThresholdCompr::processMono(SampleBlock* outputs, const SampleBlock* inputs,
+                                     int sideChainCount) noexcept
+{
+    // With two side-chain blocks the detector follows the second.
+    const float l = compressMetered(indexA, outputs[0], inputs[0], inputs[sideChainCount]);
+    saturateMetered(indexA, outputs[0], l);
+}
+
+void DualThresholdCompr::processLatVert(SampleBlock* outputs, const SampleBlock* inputs,
+                                        int sideChainCount) noexcept
+{
+    // The side is processed at 1.5 times the half difference and scaled back by 1/3 before
+    // decoding, so unprocessed the pair decodes to the input again.
+    auto& mid = encoded[0];
+    auto& side = encoded[1];
+    sumScaled(mid, inputs[0], inputs[1], 0.5f);
+    differenceScaled(side, inputs[0], inputs[1], 1.5f);
+
+    const SampleBlock* midDetector = &mid;
+    const SampleBlock* sideDetector = &side;
+    const SampleBlock* sc = inputs + 2;
+    if (sideChainCount == 2)
+    {
+        sumScaled(detectors[0], sc[0], sc[1], 0.5f);
+        differenceScaled(detectors[1], sc[0], sc[1], 1.5f);
+        midDetector = &detectors[0];
+        sideDetector = &detectors[1];
+    }
+    else if (sideChainCount == 1)
+    {
+        midDetector = sideDetector = &sc[0];
+    }
+
+    const float la = compressMetered(indexA, compressed[0], mid, *midDetector);
+    const float lb = compressMetered(indexB, compressed[1], side, *sideDetector);
+    blockScaleInPlace(compressed[1].data, 1.0f / 3.0f);
+    blockAdd(outputs[0].data, compressed[0].data, compressed[1].data);
+    blockSubtract(outputs[1].data, compressed[0].data, compressed[1].data);
+
+    const float x = std::max(la, lb);
+    saturateMetered(indexA, outputs[0], x);
+    saturateMetered(indexB, outputs[1], x);
+}
+
+void DualThresholdCompr::processLeftRight(SampleBlock* outputs, const SampleBlock* inputs,
+                                          int sideChainCount) noexcept
+{
+    const SampleBlock* d0 = &inputs[0];
+    const SampleBlock* d1 = &inputs[1];
+    if (sideChainCount > 0)
+    {
+        d0 = &inputs[2];
+        d1 = &inputs[1 + sideChainCount];
+    }
+
+    if (stereoLinkOn)
+    {
+        sumScaled(detectors[0], *d0, *d1, 0.5f);
+        d0 = d1 = &detectors[0];
+    }
+
+    const float la = compressMetered(indexA, outputs[0], inputs[0], *d0);
+    const float lb = compressMetered(indexB, outputs[1], inputs[1], *d1);
+    saturateMetered(indexA, outputs[0], la);
+    saturateMetered(indexB, outputs[1], lb);
+}
+
+float DualThresholdCompr::getMeter(int index) noexcept
+{
+    const auto takeGainReduction = [](DualThresholdChannel& channel)
+    { return channel.gainReductionDb.update([](float r) { return r * 0.96f; }); };
+    const auto harmonicsDb = [](const DualThresholdChannel& channel)
+    {
+        const float reading = channel.harmonicsLevel.load();
+        return reading > 0.0f ? 7.0f * std::log10(reading) : noHarmonicsDb;
+    };
+    const auto inputDb = [this](int c)
+    { return meters.levelDb(inputMeterOf[c]) + publishedGainDb[c].load(std::memory_order_relaxed); };
+
+    switch (index)
+    {
+        case rightGainReductionMeter: return takeGainReduction(channelB);
+        case leftGainReductionMeter: return takeGainReduction(channelA);
+        case rightInputMeter:
+            return inputDb(indexB) +
+                   (publishedLatVert.load(std::memory_order_relaxed) ? latVertInputOffsetDb : 0.0f);
+        case leftInputMeter: return inputDb(indexA);
+        case rightOutputMeter: return meters.levelDb(LevelMeterSet::outputRight);
+        case leftOutputMeter: return meters.levelDb(LevelMeterSet::outputLeft);
+        case rightHarmonicsMeter: return harmonicsDb(channelB);
+        case leftHarmonicsMeter: return harmonicsDb(channelA);
+        default: return 0.0f;
+    }
+}
+
+float DualThresholdCompr::query(int kind, int, int b) noexcept
+{
+    return kind == 3 ? getMeter(b) : 0.0f;
+}
+
+void DualThresholdCompr::setActive(int newActive) noexcept
+{
+    active = newActive;
+}
+
+void DualThresholdCompr::decayForSilence(int milliseconds) noexcept
+{
+    meters.requestDecayForSilence(milliseconds);
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "dsp/core/ParameterDescriptor.h"
+#include "dsp/core/TEffect.h"
+#include "dsp/models/common/GainGlide.h"
+#include "dsp/models/common/ModelChannels.h"
+#include "dsp/models/common/PendingControls.h"
+#include "dsp/models/compressors/LevelMeterSet.h"
+#include "dsp/models/compressors/StepCompressorUnit.h"
+
+#include <atomic>
+
+/** The stepped-control bus compressor (engine type 411): a feed-back compressor whose attack,
+    ratio and release knobs move through resistor and knee tables between switch positions (the
+    top release position is "auto"), in left/right mode with one linked detector or in mid/side
+    mode with separate mid and side settings, with a side-chain high-pass, a parallel mix, an
+    output level and meters. Silent until "Output" is set.
+
+    Threads: setParameter and decayForSilence run on the message thread and only hand values
+    over; process applies them at the start of its next block, so the units and meters belong to
+    the audio thread. getMeter reads published readings from any thread. prepare runs while no
+    audio is processed.
+*/
+class DynamicsStepCompr : public TEffect
+{
+public:
+    static constexpr int type = 411;
+    static constexpr int numParameters = 20;
+    static const ParameterDescriptor parameterTable[numParameters];
+
+    enum Param
+    {
+        threshold,
+        attack,
+        ratio,
+        release,
+        makeUp,
+        sideThreshold,
+        sideAttack,
+        sideRatio,
+        sideRelease,
+        sideMakeUp,
+        gain,
+        mode,
+        sidechain,
+        parallel,
+        output,
+        meterCalibration,
+        meterFullScale,
+        gainReductionFullScale,
+        midSolo,
+        sideSolo
+    };
+
+    /** getMeter indexes; the "side" ones read 0 in left/right mode. */
+    enum Meter
+    {
+        gainReductionMeter,
+        sideGainReductionMeter,
+        inputMeter,
+        sideInputMeter,
+        outputMeter,
+        sideOutputMeter,
+        numMeters
+    };
+
+    DynamicsStepCompr();
+
+    void reset() noexcept override;
+    void prepare(int numInputs, int numOutputs, float sampleRate) override;
+    int getInfo(EffectInfo& info) noexcept override;
+    float setParameterNormalised(int index, bool queryOnly, float normalised) noexcept override;
+    float setParameter(int index, bool queryOnly, float value) noexcept override;
+
+    /** One block without side chain. */
+    void process(SampleBlock* outputs, const SampleBlock* inputs) noexcept override;
+
+    /** One block; inputs holds the main blocks followed by sideChainCount (0 to 2) side-chain
+        blocks that the detectors follow instead of the main inputs. */
+    void process(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount) noexcept;
+
+    /** Gain reduction (each query lets it fall back by 4 %), input and output levels in dB; see
+        Meter. Any thread. */
+    float getMeter(int index) noexcept override;
+
+    /** Stores the flag only: switching on resets nothing. */
+    void setActive(int newActive) noexcept override;
+
+    /** Lets the level meters fall, at the start of the next block. */
+    void decayForSilence(int milliseconds) noexcept override;
+
+private:
+    void applyControls(uint32_t changed) noexcept;
+    void applyUnitControl(int index, float v, float n) noexcept;
+    void updateSolo() noexcept;
+    void processMidSide(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount,
+                        float wet, float dry) noexcept;
+    void processLeftRight(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount,
+                          float wet, float dry) noexcept;
+    bool runsMidSide() const noexcept { return midSideMode && channels.numInputs == 2; }
+
+    ModelChannels channels;
+    float sampleRate = 44100.0f;
+    bool midSideMode = false;
+    StepCompressorUnit units[3]; // left/right, mid, side
+    LevelMeterSet meters;
+    GainGlide parallelMix = GainGlide::at(0.0f);
+    GainGlide outputLevel = GainGlide::at(0.0f);
+    bool midSoloOn = false, sideSoloOn = false;
+
+    SampleBlock encoded[2], detectors[2], wet[2];
+
+    PendingControls<numParameters> controls;
+    std::atomic<bool> publishedMidSide{false}; // the path the meters describe
+    std::atomic<bool> publishedStereo{true};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DynamicsStepCompr)
+};
