@@ -213,6 +213,33 @@ void HeadSection::setTimeSeconds(float timeSeconds) noexcept
 void HeadSection::process(SampleBlock& out, const SampleBlock& in, SampleBlock& feedback,
                           bool active, float wowA, float wowB) noexcept
 {
+    record(out, in, feedback, active);
+    saturate(out.data);
+    writeTape(out);
+    readTape(out, feedback, wowA, wowB);
+}
+
+void HeadSection::processTwo(HeadSection& first, HeadSection& second, const Block& a,
+                             const Block& b, bool active) noexcept
+{
+    // The two sections share nothing but the second one's oscillator values, so each stage
+    // runs for both before the next: the processor overlaps their recursions.
+    first.record(a.out, a.in, a.feedback, active);
+    second.record(b.out, b.in, b.feedback, active);
+    first.saturate(a.out.data);
+    second.saturate(b.out.data);
+    first.writeTape(a.out);
+    second.writeTape(b.out);
+    first.readTape(a.out, a.feedback, a.wowA, a.wowB);
+
+    const bool followsFirst = b.wowA == useFirstOscillators;
+    second.readTape(b.out, b.feedback, followsFirst ? first.getWowValue() : b.wowA,
+                    followsFirst ? first.getFlutterValue() : b.wowB);
+}
+
+void HeadSection::record(SampleBlock& out, const SampleBlock& in, SampleBlock& feedback,
+                         bool active) noexcept
+{
     processed = true;
 
     // The record signal is built in out and the hum in feedback, both free until the heads
@@ -244,11 +271,19 @@ void HeadSection::process(SampleBlock& out, const SampleBlock& in, SampleBlock& 
         addHum(r, feedback.data);
 
     preEmphasis.processBlock(r);
-    saturate(r);
+}
+
+void HeadSection::writeTape(SampleBlock& recorded) noexcept
+{
+    float* const r = recorded.data;
     outputHighpass.processBlock(r);
     deEmphasis.processBlock(r);
     line.writeBlock(r);
+}
 
+void HeadSection::readTape(SampleBlock& out, SampleBlock& feedback, float wowA,
+                           float wowB) noexcept
+{
     blockFill(out, blockFillZeros);
     blockFill(feedback, blockFillZeros);
 

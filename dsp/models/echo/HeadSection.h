@@ -69,6 +69,23 @@ public:
     void process(SampleBlock& out, const SampleBlock& in, SampleBlock& feedback, bool active,
                  float wowA, float wowB) noexcept;
 
+    /** What processTwo() needs of each section for one block, as process() takes it. */
+    struct Block
+    {
+        SampleBlock& out;
+        const SampleBlock& in;
+        SampleBlock& feedback;
+        float wowA, wowB;
+    };
+
+    /** As wowA of the second section's Block: it follows the first section's oscillators. */
+    static constexpr float useFirstOscillators = -2000.0f;
+
+    /** Processes one block of two independent sections, as first.process() then
+        second.process() would, with the stages of both interleaved. */
+    static void processTwo(HeadSection& first, HeadSection& second, const Block& a,
+                           const Block& b, bool active) noexcept;
+
     /** Sets the section's time in seconds: the heads sit at 0.261, 0.503, 0.745 and 1 of it,
         and the wow and flutter rates follow it. A section that has not processed a block yet
         starts at the new head times instead of gliding to them. */
@@ -99,6 +116,10 @@ public:
     std::atomic<float> humLevel{0.0f};
 
 private:
+    void record(SampleBlock& out, const SampleBlock& in, SampleBlock& feedback,
+                bool active) noexcept;
+    void writeTape(SampleBlock& recorded) noexcept;
+    void readTape(SampleBlock& out, SampleBlock& feedback, float wowA, float wowB) noexcept;
     void addHum(float* record, float* humScratch) noexcept;
     void saturate(float* record) noexcept;
     void readHeads(SampleBlock& out, SampleBlock& feedback) noexcept;

@@ -458,14 +458,18 @@ void MultiHeadDelay::processSections(SampleBlock* outputs, bool isActive) noexce
         blockCopy(feedbackRight, feedbackLeft);
     }
 
-    top.process(outputs[0], left, feedbackLeft, isActive, useOwnOscillators, useOwnOscillators);
-
     const SampleBlock& right = isActive ? compressed[numInputs == 1 ? 0 : 1] : silence;
+    const HeadSection::Block leftBlock{outputs[0], left, feedbackLeft, useOwnOscillators,
+                                       useOwnOscillators};
 
     if (shownStereo == 1)
-        bottom.process(outputs[1], right, feedbackRight, isActive, useOwnOscillators,
-                       useOwnOscillators);
+        HeadSection::processTwo(top, bottom, leftBlock,
+                                {outputs[1], right, feedbackRight, useOwnOscillators,
+                                 useOwnOscillators},
+                                isActive);
     else
-        twin.process(outputs[1], right, feedbackRight, isActive, top.getWowValue(),
-                     top.getFlutterValue());
+        HeadSection::processTwo(top, twin, leftBlock,
+                                {outputs[1], right, feedbackRight,
+                                 HeadSection::useFirstOscillators, 0.0f},
+                                isActive);
 }
