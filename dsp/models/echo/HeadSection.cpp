@@ -213,72 +213,86 @@ void HeadSection::setTimeSeconds(float timeSeconds) noexcept
 void HeadSection::process(SampleBlock& out, const SampleBlock& in, SampleBlock& feedback,
                           bool active, float wowA, float wowB) noexcept
 {
-    record(out, in, feedback, active);
-    saturate(out.data);
-    writeTape(out);
-    readTape(out, feedback, wowA, wowB);
+    const Block block{out, in, feedback, wowA, wowB};
+    HeadSection* const sections[] = {this};
+    const Block* const blocks[] = {&block};
+    processStages(sections, blocks, active);
 }
 
 void HeadSection::processTwo(HeadSection& first, HeadSection& second, const Block& a,
                              const Block& b, bool active) noexcept
 {
-    // The two sections share nothing but the second one's oscillator values, so each stage
-    // runs for both before the next: the processor overlaps their recursions.
-    first.record(a.out, a.in, a.feedback, active);
-    second.record(b.out, b.in, b.feedback, active);
-    first.saturate(a.out.data);
-    second.saturate(b.out.data);
-    first.writeTape(a.out);
-    second.writeTape(b.out);
-    first.readTape(a.out, a.feedback, a.wowA, a.wowB);
-
-    const bool followsFirst = b.wowA == useFirstOscillators;
-    second.readTape(b.out, b.feedback, followsFirst ? first.getWowValue() : b.wowA,
-                    followsFirst ? first.getFlutterValue() : b.wowB);
+    HeadSection* const sections[] = {&first, &second};
+    const Block* const blocks[] = {&a, &b};
+    processStages(sections, blocks, active);
 }
 
-void HeadSection::record(SampleBlock& out, const SampleBlock& in, SampleBlock& feedback,
-                         bool active) noexcept
+template <size_t n>
+void HeadSection::processStages(HeadSection* const (&sections)[n],
+                                const Block* const (&blocks)[n], bool active) noexcept
+{
+    // Each stage runs for every section before the next, so that the processor overlaps the
+    // recursions of independent sections. The record signal is built in out and the hum in
+    // feedback, both free until the heads are read.
+    for (size_t i = 0; i < n; ++i)
+        sections[i]->mixRecordInputs(*blocks[i], active);
+
+    for (size_t i = 0; i < n; ++i)
+        sections[i]->inputHighpass.processBlock(blocks[i]->out.data);
+
+    for (size_t i = 0; i < n; ++i)
+        sections[i]->meterReading.store(sections[i]->meter.processBlock(blocks[i]->out.data),
+                                        std::memory_order_relaxed);
+
+    if (active)
+        for (size_t i = 0; i < n; ++i)
+            sections[i]->addHum(blocks[i]->out.data, blocks[i]->feedback.data);
+
+    for (size_t i = 0; i < n; ++i)
+        sections[i]->preEmphasis.processBlock(blocks[i]->out.data);
+
+    for (size_t i = 0; i < n; ++i)
+        sections[i]->saturate(blocks[i]->out.data);
+
+    for (size_t i = 0; i < n; ++i)
+        sections[i]->outputHighpass.processBlock(blocks[i]->out.data);
+
+    for (size_t i = 0; i < n; ++i)
+        sections[i]->deEmphasis.processBlock(blocks[i]->out.data);
+
+    for (size_t i = 0; i < n; ++i)
+        sections[i]->line.writeBlock(blocks[i]->out.data);
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        const auto& block = *blocks[i];
+        const bool followsFirst = i > 0 && block.wowA == useFirstOscillators;
+        sections[i]->readTape(block.out, block.feedback,
+                              followsFirst ? sections[0]->getWowValue() : block.wowA,
+                              followsFirst ? sections[0]->getFlutterValue() : block.wowB);
+    }
+}
+
+void HeadSection::mixRecordInputs(const Block& block, bool active) noexcept
 {
     processed = true;
-
-    // The record signal is built in out and the hum in feedback, both free until the heads
-    // are read.
-    float* const r = out.data;
+    float* const r = block.out.data;
 
     if (startupCountdown > 0)
     {
         startupCountdown -= blockSize;
-        blockFill(out, blockFillZeros);
-    }
-    else
-    {
-        feedbackGain =
-            glideControl(feedbackGain, feedbackGainTarget.load(std::memory_order_relaxed));
-        blockScale(r, feedback.data,
-                   (feedbackGain + feedbackGainOffset) *
-                       (active ? activeFeedbackScale : inactiveFeedbackScale));
-        feedbackFilter.processBlock(r);
-
-        inputGain = glideControl(inputGain, inputGainTarget.load(std::memory_order_relaxed));
-        blockAddScaledInPlace(r, in.data, inputGain);
+        blockFill(block.out, blockFillZeros);
+        return;
     }
 
-    inputHighpass.processBlock(r);
-    meterReading.store(meter.processBlock(r), std::memory_order_relaxed);
+    feedbackGain = glideControl(feedbackGain, feedbackGainTarget.load(std::memory_order_relaxed));
+    blockScale(r, block.feedback.data,
+               (feedbackGain + feedbackGainOffset) *
+                   (active ? activeFeedbackScale : inactiveFeedbackScale));
+    feedbackFilter.processBlock(r);
 
-    if (active)
-        addHum(r, feedback.data);
-
-    preEmphasis.processBlock(r);
-}
-
-void HeadSection::writeTape(SampleBlock& recorded) noexcept
-{
-    float* const r = recorded.data;
-    outputHighpass.processBlock(r);
-    deEmphasis.processBlock(r);
-    line.writeBlock(r);
+    inputGain = glideControl(inputGain, inputGainTarget.load(std::memory_order_relaxed));
+    blockAddScaledInPlace(r, block.in.data, inputGain);
 }
 
 void HeadSection::readTape(SampleBlock& out, SampleBlock& feedback, float wowA,

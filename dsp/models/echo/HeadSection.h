@@ -78,7 +78,8 @@ public:
         float wowA, wowB;
     };
 
-    /** As wowA of the second section's Block: it follows the first section's oscillators. */
+    /** As wowA of the second section's Block: it follows the first section's oscillators of
+        the same block. */
     static constexpr float useFirstOscillators = -2000.0f;
 
     /** Processes one block of two independent sections, as first.process() then
@@ -116,9 +117,10 @@ public:
     std::atomic<float> humLevel{0.0f};
 
 private:
-    void record(SampleBlock& out, const SampleBlock& in, SampleBlock& feedback,
-                bool active) noexcept;
-    void writeTape(SampleBlock& recorded) noexcept;
+    template <size_t n>
+    static void processStages(HeadSection* const (&sections)[n], const Block* const (&blocks)[n],
+                              bool active) noexcept;
+    void mixRecordInputs(const Block& block, bool active) noexcept;
     void readTape(SampleBlock& out, SampleBlock& feedback, float wowA, float wowB) noexcept;
     void addHum(float* record, float* humScratch) noexcept;
     void saturate(float* record) noexcept;
