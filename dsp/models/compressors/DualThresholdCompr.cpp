@@ -1,7 +1,6 @@
 #include "dsp/models/compressors/DualThresholdCompr.h"
 
 #include "dsp/core/BlockOps.h"
-#include "dsp/models/common/PreparedSampleRate.h"
 #include "dsp/models/common/TableParameter.h"
 
 #include <algorithm>
@@ -70,14 +69,12 @@ void DualThresholdCompr::reset() noexcept
 {
     channelA.reset();
     channelB.reset();
-    slices.reset();
+    frame.slices.reset();
 }
 
 void DualThresholdCompr::prepare(int numInputs, int numOutputs, float newSampleRate)
 {
-    channels.set(numInputs, numOutputs);
-
-    sampleRate = preparedSampleRate(newSampleRate, sampleRate);
+    frame.prepare(numInputs, numOutputs, newSampleRate);
 
     // Values handed over before the first block are applied here; no audio runs meanwhile.
     applyControls(controls.takeChanged());
@@ -87,17 +84,14 @@ void DualThresholdCompr::prepare(int numInputs, int numOutputs, float newSampleR
 void DualThresholdCompr::updateRates() noexcept
 {
     // The meters keep the ballistics of 44.1 kHz whatever the rate.
-    const float rate = sampleRate * (oversamplingOn ? 2.0f : 1.0f);
+    const float rate = frame.processingRate();
     channelA.setRate(rate);
     channelB.setRate(rate);
 }
 
 int DualThresholdCompr::getInfo(EffectInfo& info) noexcept
 {
-    return describeModel(info, parameterTable, numParameters,
-                         oversamplingRequested.load(std::memory_order_relaxed)
-                             ? OversampledSlices::latencyForFactor(2)
-                             : 0);
+    return describeModel(info, parameterTable, numParameters, frame.reportedLatency());
 }
 
 float DualThresholdCompr::setParameterNormalised(int index, bool queryOnly,
@@ -109,16 +103,11 @@ float DualThresholdCompr::setParameterNormalised(int index, bool queryOnly,
 
 float DualThresholdCompr::setParameter(int index, bool queryOnly, float value) noexcept
 {
-    float n = 0.0f;
-    if (!clampToRow(parameterTable, numParameters, index, value, n))
-        return -1.0f;
+    const float n = frame.setParameter(controls, parameterTable, index, queryOnly, value, -1);
 
-    if (!queryOnly)
-    {
-        controls.store(index, value);
-        if (index == oversampling)
-            oversamplingRequested.store(value > 0.5f, std::memory_order_relaxed);
-    }
+    // "Oversampling" is on above 0.5, whatever the value's fraction.
+    if (!queryOnly && index == oversampling)
+        frame.requestOversampling(value > 0.5f ? 1.0f : 0.0f);
 
     return n;
 }
@@ -166,14 +155,13 @@ void DualThresholdCompr::applyControls(uint32_t changed) noexcept
                 channelA.setModel(static_cast<int>(v), false);
                 channelB.setModel(static_cast<int>(v), true);
                 break;
-            case meterCalibration: meters.setCalibrationDb(v); break;
+            case meterCalibration: frame.meters.setCalibrationDb(v); break;
             case meterFullScale:
-                meters.setFullScaleDb(LevelMeterSet::inputLeft, v);
-                meters.setFullScaleDb(LevelMeterSet::inputRight, v);
+                frame.meters.setFullScaleDb(LevelMeterSet::inputLeft, v);
+                frame.meters.setFullScaleDb(LevelMeterSet::inputRight, v);
                 break;
             case oversampling:
-                oversamplingOn = v > 0.5f;
-                slices.setFactor(oversamplingOn ? 2 : 1);
+                frame.slices.setFactor(v > 0.5f ? 2 : 1);
                 updateRates();
                 break;
             case stereoLink: stereoLinkOn = v > 0.5f; break;
@@ -192,45 +180,36 @@ void DualThresholdCompr::process(SampleBlock* outputs, const SampleBlock* inputs
                                  int sideChainCount) noexcept
 {
     applyControls(controls.takeChanged());
-    meters.applyDecayRequest();
+    frame.meters.applyDecayRequest();
 
     const float lv = levelGain.step();
     const float p = mix.step();
-    const int numMain = channels.numInputs;
 
     if (active == 0)
     {
-        for (int meter = 0; meter < LevelMeterSet::numMeters; ++meter)
-            meters.idle(meter);
-        for (int c = 0; c < numMain; ++c)
-        {
-            blockCopy(outputs[c], inputs[c]);
-            slices.delayWhenOversampling(c, outputs[c]);
-        }
-        channels.fanOut(outputs);
+        frame.bypass(outputs, inputs);
         return;
     }
 
-    const int numSide = std::clamp(sideChainCount, 0, 2);
-    slices.process(outputs, inputs, numMain, numSide,
-                   [this, numSide](SampleBlock* o, const SampleBlock* i)
-                   { processCore(o, i, numSide); });
+    frame.process(outputs, inputs, sideChainCount, 1.0f,
+                  [this](SampleBlock* o, const SampleBlock* i, int numSide)
+                  { processCore(o, i, numSide); });
 
-    for (int c = 0; c < numMain; ++c)
+    for (int c = 0; c < frame.numChannels(); ++c)
     {
         blockCopy(dry, inputs[c]);
-        slices.delayWhenOversampling(c, dry);
+        frame.slices.delayWhenOversampling(c, dry);
         blockScaleInPlace(outputs[c].data, p * lv);
         blockAddScaledInPlace(outputs[c].data, dry.data, (1.0f - p) * lv);
     }
 
-    channels.fanOut(outputs);
+    frame.channels.fanOut(outputs);
 }
 
 void DualThresholdCompr::processCore(SampleBlock* outputs, const SampleBlock* inputs,
                                      int sideChainCount) noexcept
 {
-    if (channels.numInputs == 1)
+    if (frame.numChannels() == 1)
         processMono(outputs, inputs, sideChainCount);
     else if (latVertOn)
         processLatVert(outputs, inputs, sideChainCount);
@@ -241,14 +220,14 @@ void DualThresholdCompr::processCore(SampleBlock* outputs, const SampleBlock* in
 float DualThresholdCompr::compressMetered(int c, SampleBlock& out, const SampleBlock& in,
                                           const SampleBlock& sideChain) noexcept
 {
-    meters.take(inputMeterOf[c], in);
+    frame.meters.take(inputMeterOf[c], in);
     return channelOf[c]->compress(out, in, sideChain);
 }
 
 void DualThresholdCompr::saturateMetered(int c, SampleBlock& io, float x) noexcept
 {
     channelOf[c]->saturate(io, x);
-    meters.take(outputMeterOf[c], io);
+    frame.meters.take(outputMeterOf[c], io);
 }
 
 void DualThresholdCompr::processMono(SampleBlock* outputs, const SampleBlock* inputs,
@@ -271,17 +250,12 @@ void DualThresholdCompr::processLatVert(SampleBlock* outputs, const SampleBlock*
 
     const SampleBlock* midDetector = &mid;
     const SampleBlock* sideDetector = &side;
-    const SampleBlock* sc = inputs + 2;
-    if (sideChainCount == 2)
+    if (sideChainCount > 0)
     {
-        sumScaled(detectors[0], sc[0], sc[1], 0.5f);
-        differenceScaled(detectors[1], sc[0], sc[1], 1.5f);
+        CompressorFrame::formSideChain(detectors[0], detectors[1], inputs + 2, sideChainCount,
+                                       1.5f);
         midDetector = &detectors[0];
         sideDetector = &detectors[1];
-    }
-    else if (sideChainCount == 1)
-    {
-        midDetector = sideDetector = &sc[0];
     }
 
     const float la = compressMetered(indexA, compressed[0], mid, *midDetector);
@@ -328,7 +302,7 @@ float DualThresholdCompr::getMeter(int index) noexcept
         return reading > 0.0f ? 7.0f * std::log10(reading) : noHarmonicsDb;
     };
     const auto inputDb = [this](int c)
-    { return meters.levelDb(inputMeterOf[c]) + publishedGainDb[c].load(std::memory_order_relaxed); };
+    { return frame.meters.levelDb(inputMeterOf[c]) + publishedGainDb[c].load(std::memory_order_relaxed); };
 
     switch (index)
     {
@@ -338,8 +312,8 @@ float DualThresholdCompr::getMeter(int index) noexcept
             return inputDb(indexB) +
                    (publishedLatVert.load(std::memory_order_relaxed) ? latVertInputOffsetDb : 0.0f);
         case leftInputMeter: return inputDb(indexA);
-        case rightOutputMeter: return meters.levelDb(LevelMeterSet::outputRight);
-        case leftOutputMeter: return meters.levelDb(LevelMeterSet::outputLeft);
+        case rightOutputMeter: return frame.meters.levelDb(LevelMeterSet::outputRight);
+        case leftOutputMeter: return frame.meters.levelDb(LevelMeterSet::outputLeft);
         case rightHarmonicsMeter: return harmonicsDb(channelB);
         case leftHarmonicsMeter: return harmonicsDb(channelA);
         default: return 0.0f;
@@ -358,5 +332,5 @@ void DualThresholdCompr::setActive(int newActive) noexcept
 
 void DualThresholdCompr::decayForSilence(int milliseconds) noexcept
 {
-    meters.requestDecayForSilence(milliseconds);
+    frame.meters.requestDecayForSilence(milliseconds);
 }

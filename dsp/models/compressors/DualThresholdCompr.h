@@ -3,11 +3,9 @@
 #include "dsp/core/ParameterDescriptor.h"
 #include "dsp/core/TEffect.h"
 #include "dsp/models/common/GainGlide.h"
-#include "dsp/models/common/ModelChannels.h"
-#include "dsp/models/common/OversampledSlices.h"
 #include "dsp/models/common/PendingControls.h"
+#include "dsp/models/compressors/CompressorFrame.h"
 #include "dsp/models/compressors/DualThresholdChannel.h"
-#include "dsp/models/compressors/LevelMeterSet.h"
 
 #include <atomic>
 
@@ -113,20 +111,16 @@ private:
                           const SampleBlock& sideChain) noexcept;
     void saturateMetered(int c, SampleBlock& io, float x) noexcept;
 
-    ModelChannels channels;
-    float sampleRate = 44100.0f;
+    CompressorFrame frame; // its meters: inputs and outputs of A (left) and B (right)
     DualThresholdChannel channelA, channelB; // "Left/Mid", "Right/Side"
     DualThresholdChannel* channelOf[2] = {&channelA, &channelB};
     GainGlide levelGain;
     GainGlide mix;
-    bool latVertOn = true, stereoLinkOn = false, oversamplingOn = false;
-    OversampledSlices slices;
-    LevelMeterSet meters; // inputs and outputs of A (left) and B (right)
+    bool latVertOn = true, stereoLinkOn = false;
 
     SampleBlock encoded[2], detectors[2], compressed[2], dry;
 
     PendingControls<numParameters> controls;
-    std::atomic<bool> oversamplingRequested{false}; // read by getInfo on any thread
     std::atomic<bool> publishedLatVert{true};
     std::atomic<float> publishedGainDb[2] = {}; // "Gain" of A and B, for the input meters
 

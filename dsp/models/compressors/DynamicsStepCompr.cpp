@@ -1,7 +1,6 @@
 #include "dsp/models/compressors/DynamicsStepCompr.h"
 
 #include "dsp/core/BlockOps.h"
-#include "dsp/models/common/PreparedSampleRate.h"
 #include "dsp/models/common/TableParameter.h"
 
 #include <algorithm>
@@ -62,19 +61,17 @@ void DynamicsStepCompr::reset() noexcept
 
 void DynamicsStepCompr::prepare(int numInputs, int numOutputs, float newSampleRate)
 {
-    channels.set(numInputs, numOutputs);
-
-    sampleRate = preparedSampleRate(newSampleRate, sampleRate);
+    frame.prepare(numInputs, numOutputs, newSampleRate);
 
     // Values handed over before the first block are applied here; no audio runs meanwhile.
     applyControls(controls.takeChanged());
 
     // The meters keep the ballistics of 44.1 kHz whatever the rate.
-    units[leftRightUnit].prepare(sampleRate, channels.numInputs);
-    units[midUnit].prepare(sampleRate, 1);
-    units[sideUnit].prepare(sampleRate, 1);
-    publishedMidSide.store(runsMidSide(), std::memory_order_relaxed);
-    publishedStereo.store(channels.numInputs == 2, std::memory_order_relaxed);
+    const float rate = frame.processingRate();
+    units[leftRightUnit].prepare(rate, frame.numChannels());
+    units[midUnit].prepare(rate, 1);
+    units[sideUnit].prepare(rate, 1);
+    frame.publish(runsMidSide());
 }
 
 int DynamicsStepCompr::getInfo(EffectInfo& info) noexcept
@@ -91,14 +88,7 @@ float DynamicsStepCompr::setParameterNormalised(int index, bool queryOnly,
 
 float DynamicsStepCompr::setParameter(int index, bool queryOnly, float value) noexcept
 {
-    float n = 0.0f;
-    if (!clampToRow(parameterTable, numParameters, index, value, n))
-        return -1.0f;
-
-    if (!queryOnly)
-        controls.store(index, value);
-
-    return n;
+    return frame.setParameter(controls, parameterTable, index, queryOnly, value, -1);
 }
 
 void DynamicsStepCompr::applyControls(uint32_t changed) noexcept
@@ -116,12 +106,12 @@ void DynamicsStepCompr::applyControls(uint32_t changed) noexcept
             case gain:
                 for (auto& unit : units)
                     unit.inputGain.setValueDb(v);
-                meters.setInputGain(LevelMeterSet::inputLeft, dbToGain(v));
-                meters.setInputGain(LevelMeterSet::inputRight, dbToGain(v));
+                frame.meters.setInputGain(LevelMeterSet::inputLeft, dbToGain(v));
+                frame.meters.setInputGain(LevelMeterSet::inputRight, dbToGain(v));
                 break;
             case mode:
                 midSideMode = v > 0.5f;
-                publishedMidSide.store(runsMidSide(), std::memory_order_relaxed);
+                frame.publish(runsMidSide());
                 break;
             case sidechain:
                 for (auto& unit : units)
@@ -136,10 +126,10 @@ void DynamicsStepCompr::applyControls(uint32_t changed) noexcept
                 outputLevel.jumpToTarget();
                 break;
             case meterCalibration:
-                meters.setCalibrationDb(v);
+                frame.meters.setCalibrationDb(v);
                 break;
             case meterFullScale:
-                meters.setFullScaleDb(v);
+                frame.meters.setFullScaleDb(v);
                 break;
             case gainReductionFullScale:
                 break; // a display setting that nothing here reads
@@ -203,7 +193,7 @@ void DynamicsStepCompr::process(SampleBlock* outputs, const SampleBlock* inputs,
 {
     applyControls(controls.takeChanged());
 
-    meters.applyDecayRequest();
+    frame.meters.applyDecayRequest();
 
     const float o = outputLevel.step();
     const float p = parallelMix.step();
@@ -214,7 +204,7 @@ void DynamicsStepCompr::process(SampleBlock* outputs, const SampleBlock* inputs,
     else
         processLeftRight(outputs, inputs, numSide, p * o, (1.0f - p) * o);
 
-    channels.fanOut(outputs);
+    frame.channels.fanOut(outputs);
 }
 
 void DynamicsStepCompr::processMidSide(SampleBlock* outputs, const SampleBlock* inputs,
@@ -225,26 +215,19 @@ void DynamicsStepCompr::processMidSide(SampleBlock* outputs, const SampleBlock* 
     blockAdd(mid.data, inputs[0].data, inputs[1].data);
     blockScaleInPlace(mid.data, 0.5f);
     blockSubtract(side.data, inputs[0].data, inputs[1].data);
-    meters.take(LevelMeterSet::inputLeft, mid);
-    meters.take(LevelMeterSet::inputRight, side);
+    frame.meters.take(LevelMeterSet::inputLeft, mid);
+    frame.meters.take(LevelMeterSet::inputRight, side);
 
     if (active != 0)
     {
         const SampleBlock* midDetector = &mid;
         const SampleBlock* sideDetector = &side;
-        const SampleBlock* sc = inputs + 2;
-
-        if (sideChainCount == 2)
+        if (sideChainCount > 0)
         {
-            blockAdd(detectors[0].data, sc[0].data, sc[1].data);
-            blockScaleInPlace(detectors[0].data, 0.5f);
-            blockSubtract(detectors[1].data, sc[0].data, sc[1].data);
+            CompressorFrame::formSideChain(detectors[0], detectors[1], inputs + 2, sideChainCount,
+                                           1.0f);
             midDetector = &detectors[0];
             sideDetector = &detectors[1];
-        }
-        else if (sideChainCount == 1)
-        {
-            midDetector = sideDetector = &sc[0];
         }
 
         units[midUnit].process(&wet[0], &mid, &midDetector);
@@ -259,8 +242,8 @@ void DynamicsStepCompr::processMidSide(SampleBlock* outputs, const SampleBlock* 
     }
 
     blockScaleInPlace(wet[1].data, 0.5f);
-    meters.take(LevelMeterSet::outputLeft, wet[0]);
-    meters.take(LevelMeterSet::outputRight, wet[1]);
+    frame.meters.take(LevelMeterSet::outputLeft, wet[0]);
+    frame.meters.take(LevelMeterSet::outputRight, wet[1]);
     blockAdd(outputs[0].data, wet[0].data, wet[1].data);
     blockSubtract(outputs[1].data, wet[0].data, wet[1].data);
 }
@@ -269,10 +252,10 @@ void DynamicsStepCompr::processLeftRight(SampleBlock* outputs, const SampleBlock
                                          int sideChainCount, float wetGain,
                                          float dryGain) noexcept
 {
-    const int numChannels = channels.numInputs;
+    const int numChannels = frame.numChannels();
 
     for (int c = 0; c < numChannels; ++c)
-        meters.take(LevelMeterSet::inputLeft + c, inputs[c]);
+        frame.meters.take(LevelMeterSet::inputLeft + c, inputs[c]);
 
     if (active != 0)
     {
@@ -297,13 +280,12 @@ void DynamicsStepCompr::processLeftRight(SampleBlock* outputs, const SampleBlock
     }
 
     for (int c = 0; c < numChannels; ++c)
-        meters.take(LevelMeterSet::outputLeft + c, outputs[c]);
+        frame.meters.take(LevelMeterSet::outputLeft + c, outputs[c]);
 }
 
 float DynamicsStepCompr::getMeter(int index) noexcept
 {
-    const bool midSide = publishedMidSide.load(std::memory_order_relaxed);
-    const bool stereo = publishedStereo.load(std::memory_order_relaxed);
+    const bool midSide = frame.describesMidSide();
     const auto takeGainReduction = [this](int unit)
     { return units[unit].gainReductionDb.update([](float r) { return r * 0.96f; }); };
 
@@ -313,12 +295,10 @@ float DynamicsStepCompr::getMeter(int index) noexcept
         case sideGainReductionMeter: return midSide ? takeGainReduction(sideUnit) : 0.0f;
         case inputMeter:
         case sideInputMeter:
-            return meters.sectionDb(LevelMeterSet::inputLeft, index == sideInputMeter, midSide,
-                                    stereo);
+            return frame.levelDb(LevelMeterSet::inputLeft, index == sideInputMeter);
         case outputMeter:
         case sideOutputMeter:
-            return meters.sectionDb(LevelMeterSet::outputLeft, index == sideOutputMeter, midSide,
-                                    stereo);
+            return frame.levelDb(LevelMeterSet::outputLeft, index == sideOutputMeter);
         default: return 0.0f;
     }
 }
@@ -330,5 +310,5 @@ void DynamicsStepCompr::setActive(int newActive) noexcept
 
 void DynamicsStepCompr::decayForSilence(int milliseconds) noexcept
 {
-    meters.requestDecayForSilence(milliseconds);
+    frame.meters.requestDecayForSilence(milliseconds);
 }

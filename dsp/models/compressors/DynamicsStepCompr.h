@@ -3,12 +3,9 @@
 #include "dsp/core/ParameterDescriptor.h"
 #include "dsp/core/TEffect.h"
 #include "dsp/models/common/GainGlide.h"
-#include "dsp/models/common/ModelChannels.h"
 #include "dsp/models/common/PendingControls.h"
-#include "dsp/models/compressors/LevelMeterSet.h"
+#include "dsp/models/compressors/CompressorFrame.h"
 #include "dsp/models/compressors/StepCompressorUnit.h"
-
-#include <atomic>
 
 /** The stepped-control bus compressor (engine type 411): a feed-back compressor whose attack,
     ratio and release knobs move through resistor and knee tables between switch positions (the
@@ -97,13 +94,11 @@ private:
                         float wet, float dry) noexcept;
     void processLeftRight(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount,
                           float wet, float dry) noexcept;
-    bool runsMidSide() const noexcept { return midSideMode && channels.numInputs == 2; }
+    bool runsMidSide() const noexcept { return frame.runsMidSide(midSideMode); }
 
-    ModelChannels channels;
-    float sampleRate = 44100.0f;
+    CompressorFrame frame; // without oversampling
     bool midSideMode = false;
     StepCompressorUnit units[3]; // left/right, mid, side
-    LevelMeterSet meters;
     GainGlide parallelMix = GainGlide::at(0.0f);
     GainGlide outputLevel = GainGlide::at(0.0f);
     bool midSoloOn = false, sideSoloOn = false;
@@ -111,8 +106,6 @@ private:
     SampleBlock encoded[2], detectors[2], wet[2];
 
     PendingControls<numParameters> controls;
-    std::atomic<bool> publishedMidSide{false}; // the path the meters describe
-    std::atomic<bool> publishedStereo{true};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DynamicsStepCompr)
 };
