@@ -98,6 +98,7 @@ void FourBandEQ::reset() noexcept
     meterDrive.store(0.0f, std::memory_order_relaxed);
     lowGainGlide.current = lowGainGlide.target;
     lowGainGlide.gliding = false;
+    updateLowBand();
 }
 
 void FourBandEQ::prepare(int numInputs, int numOutputs, float newSampleRate)

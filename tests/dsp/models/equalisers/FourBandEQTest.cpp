@@ -189,6 +189,19 @@ TEST(FourBandEQ, ShelvesFollowTheirPrototypes)
     }
 }
 
+TEST(FourBandEQ, ResetLandsTheLowGlideAndTheBandWithIt)
+{
+    // "Low Gain" starts its glide in the first block; the reset before the measurement ends it
+    // on the target, and the band must be designed there, not left mid-glide.
+    ModelRig rig(FourBandEQ::type);
+    rig.set(P::lowGain, 1.0f);
+    rig.render(signals::silence(rig.samplesForBlocks(1)));
+
+    for (double f : {40.0, 200.0})
+        EXPECT_NEAR(rig.sineGainDb(f, 0.02f) - dcBlockerDb(f), shelfPrototypeDb(true, 1.0f, f), 0.5)
+            << f;
+}
+
 TEST(FourBandEQ, CueHearsOneBandAlone)
 {
     // A cued bell is a +9 dB band-pass whatever its gain and power switch.
