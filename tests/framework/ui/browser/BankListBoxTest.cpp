@@ -10,29 +10,25 @@ struct FileInterest
     juce::StringArray files;
     bool bankList;
     bool presetList;
-    bool fixedSlotPresetList;
 };
 
 TEST_F(BrowserTest, ListsTakeOnlyBankOrPresetFiles)
 {
     start(0, {1});
-    kp::PresetListBox fixed("fixed", nullptr, *browser);
-    const_cast<bool&>(fixed.fixedSlots) = true;
 
-    const std::vector<FileInterest> cases{{{"/a/b.cvb"}, true, false, false},
-                                          {{"/a/b.CVP", "/a/c.cvp"}, true, true, false},
-                                          {{"/a/b.cvp"}, true, true, true},
-                                          {{"/a/b.cvb", "/a/c.cvp"}, false, false, false},
-                                          {{"/a/b.txt"}, false, false, false},
-                                          {{"/a.cvb/b"}, false, false, false},
-                                          {{}, false, false, false}};
+    const std::vector<FileInterest> cases{{{"/a/b.cvb"}, true, false},
+                                          {{"/a/b.CVP", "/a/c.cvp"}, true, true},
+                                          {{"/a/b.cvp"}, true, true},
+                                          {{"/a/b.cvb", "/a/c.cvp"}, false, false},
+                                          {{"/a/b.txt"}, false, false},
+                                          {{"/a.cvb/b"}, false, false},
+                                          {{}, false, false}};
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.files.joinIntoString(","));
         EXPECT_EQ(browser->bankList->isInterestedInFileDrag(c.files), c.bankList);
         EXPECT_EQ(browser->presetList->isInterestedInFileDrag(c.files), c.presetList);
-        EXPECT_EQ(fixed.isInterestedInFileDrag(c.files), c.fixedSlotPresetList);
     }
 }
 

@@ -122,7 +122,6 @@ TEST_F(BrowserTest, PresetRowsShowFlagsAsStarsAndEmptySlotsWithout)
     browser->setShowsPresetFlags(false);
     browser->presetList->deselectAllRows();
     EXPECT_EQ(flagPixel(*browser, 1), juce::Colours::white);
-
 }
 
 TEST_F(BrowserTest, LooksRightOnTheScreen)
@@ -143,8 +142,8 @@ TEST_F(BrowserTest, LooksRightOnTheScreen)
             shot = zeltest::testDisplay::captureScreen(window.getScreenBounds());
             return shot.isValid() && shot.getPixelAt(20, 250) == juce::Colours::white;
         }));
-    EXPECT_TRUE(zeltest::writePng(shot, zeltest::getTestOutputFolder().getChildFile(
-                                            "PresetBrowserOnScreen.png")));
+    EXPECT_TRUE(zeltest::writePng(
+        shot, zeltest::getTestOutputFolder().getChildFile("PresetBrowserOnScreen.png")));
     EXPECT_EQ(browser->loadedPresetLabel->getText(), "U1 2");
 }
 

@@ -55,7 +55,9 @@ TEST_F(BrowserTest, FixedSlotsTakeOneFileIntoTheSlotUnderTheMouse)
     const auto file = writePresetFile(1, 2, "replacement.cvp");
     auto& list = *browser->presetList;
     const juce::StringArray paths{file.getFullPathName()};
+    EXPECT_TRUE(list.isInterestedInFileDrag(paths));
     EXPECT_FALSE(list.isInterestedInFileDrag({file.getFullPathName(), file.getFullPathName()}));
+    EXPECT_FALSE(list.isInterestedInFileDrag({"/x/a.cvb"}));
 
     // The row under the mouse is outlined.
     const auto onRow1 = rowPoint(list, 1, 0.75f);
