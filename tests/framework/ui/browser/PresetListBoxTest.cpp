@@ -106,6 +106,17 @@ TEST_F(BrowserTest, PresetRowDraggedWithTheMouseMovesThePreset)
     EXPECT_EQ(takeChanges(), juce::StringArray({"pm_pm;0;0;2"}));
     EXPECT_EQ(selection(), "0/2");
     EXPECT_EQ(list.getDropRow(), -1);
+
+    // Rows stay in their own list: a preset row is not dropped on the bank list.
+    const juce::DragAndDropTarget::SourceDetails fromPresets{0, &list, {5, 5}};
+    EXPECT_FALSE(browser->bankList->isInterestedInDragSource(fromPresets));
+    EXPECT_TRUE(list.isInterestedInDragSource(fromPresets));
+    mouse->press(list, rowPoint(list, 0, 0.5f));
+    for (int step = 1; step <= 10; ++step)
+        mouse->dragTo(*browser->bankList, rowPoint(*browser->bankList, 0, step * 0.1f));
+    mouse->release();
+    EXPECT_EQ(presets(0), "0 U0 1 1\n1 U0 2 0\n2 U0 0 0\n3 U0 3 1");
+    EXPECT_EQ(banks(), "0 U0");
 }
 
 TEST_F(BrowserTest, PresetFileDroppedFromTheDesktopThroughTheWindow)
