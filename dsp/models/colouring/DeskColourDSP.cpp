@@ -306,11 +306,13 @@ void DeskColourDSP::process(SampleBlock* outputs, const SampleBlock* inputs) noe
 void DeskColourDSP::colourChannel(int c, SampleBlock& out, const SampleBlock& in, float gain,
                                   float mix) noexcept
 {
-    // The low-frequency sag: the input less its clipped, scaled 3 Hz content.
-    sagLowpass[c].processBlockTo(out.data, in.data);
+    // The low-frequency sag: the input less its clipped, scaled 3 Hz content. The input is
+    // copied first, so that an owner may pass the same blocks as inputs and outputs.
+    blockCopy(dry, in);
+    sagLowpass[c].processBlockTo(out.data, dry.data);
     blockScaleInPlace(out.data, -sagAmount * mix);
     sagLimiter.process(out.data, blockSize);
-    blockAddInPlace(out.data, in.data);
+    blockAddInPlace(out.data, dry.data);
     blockScaleInPlace(out.data, gain);
 
     meters[c].ballistics.processBlock(out.data);

@@ -94,7 +94,7 @@ private:
     BiquadSection sagLowpass[2], presenceFilter[2], toneFilter[2];
     FirstOrderSection highpassA[2], highpassB[2], preEmphasis[2], deEmphasis[2],
         crosstalkHighpass[2];
-    SampleBlock crosstalkBlocks[2];
+    SampleBlock dry, crosstalkBlocks[2];
 
     PendingControls<numParameters> controls;
 

@@ -1,5 +1,6 @@
 #include "dsp/models/colouring/DeskAndReel.h"
 #include "tests/dsp/models/colouring/ColouringTestSupport.h"
+#include "tests/dsp/models/compressors/CompressorChecks.h"
 #include "tests/dsp/support/ModelRig.h"
 #include "tests/dsp/support/ParameterRows.h"
 
@@ -199,6 +200,24 @@ TEST(DeskAndReel, SilenceAfterSoundDecaysWithoutDenormalsOrOffset)
         EXPECT_LT(measures::peak(channel, channel.size() / 2), 1.0e-4f);
         EXPECT_LT(std::abs(measures::mean(channel, channel.size() / 2)), 1.0e-6);
     }
+}
+
+struct ChainRig : ModelRig
+{
+    static constexpr int type = DeskAndReel::type;
+    ChainRig() : ModelRig(type) {}
+};
+
+TEST(DeskAndReel, ProcessesInPlaceAndWithoutAllocating)
+{
+    compressors::expectInPlaceProcessingMatches<DeskAndReel>(
+        [](DeskAndReel& chain)
+        {
+            prepareDirect(chain, 2, 2,
+                          {{P::consoleModel, 1.0f}, {P::recLevel, 9.0f}, {P::oversampling, 1.0f}});
+        });
+    compressors::expectProcessingDoesNotAllocate<ChainRig>(
+        {P::consoleModel, P::tapeSpeed, P::oversampling, P::consolePower, P::tapePower});
 }
 
 // The message thread sets controls, reads meters and the latency and switches the model while

@@ -1,5 +1,6 @@
 #include "dsp/models/colouring/DeskColourDSP.h"
 #include "tests/dsp/models/colouring/ColouringTestSupport.h"
+#include "tests/dsp/models/compressors/CompressorChecks.h"
 #include "tests/dsp/support/ModelRig.h"
 #include "tests/dsp/support/ParameterRows.h"
 
@@ -183,5 +184,16 @@ TEST(DeskColourDSP, MetersReadTheDrivenLevel)
     EXPECT_LT(level, 20.0f);
     EXPECT_EQ(rig.facade().getMeter(1), level);
     EXPECT_EQ(rig.facade().getMeter(2), 0.0f);
+}
+TEST(DeskColourDSP, ProcessesInPlaceLikeApart)
+{
+    for (float model : {0.0f, 1.0f, 2.0f})
+        compressors::expectInPlaceProcessingMatches<DeskColourDSP>(
+            [model](DeskColourDSP& desk)
+            {
+                prepareDirect(
+                    desk, 2, 2,
+                    {{P::consoleModel, model}, {P::instanceCount, 9.0f}, {P::mixLevel, 4.0f}});
+            });
 }
 } // namespace

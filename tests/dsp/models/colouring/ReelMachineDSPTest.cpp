@@ -1,5 +1,6 @@
 #include "dsp/models/colouring/ReelMachineDSP.h"
 #include "tests/dsp/models/colouring/ColouringTestSupport.h"
+#include "tests/dsp/models/compressors/CompressorChecks.h"
 #include "tests/dsp/support/ModelRig.h"
 #include "tests/dsp/support/ParameterRows.h"
 
@@ -347,5 +348,14 @@ TEST(ReelMachineDSP, LowRatesStayFinite)
         for (const auto& channel : rig.render(signals::noise(16384)))
             EXPECT_TRUE(measures::isFiniteAndNormal(channel));
     }
+}
+// Without hiss and wow: two reels would draw different values from the shared generator.
+TEST(ReelMachineDSP, ProcessesInPlaceLikeApart)
+{
+    for (float oversampling : {0.0f, 1.0f})
+        compressors::expectInPlaceProcessingMatches<ReelMachineDSP>(
+            [oversampling](ReelMachineDSP& reel) {
+                prepareDirect(reel, 2, 2, {{P::oversampling, oversampling}, {P::recLevel, 9.0f}});
+            });
 }
 } // namespace
