@@ -80,10 +80,8 @@ void DeskAndReel::prepare(int numInputs, int numOutputs, float sampleRate)
 
 int DeskAndReel::getInfo(EffectInfo& info) noexcept
 {
-    describeModel(info, parameterTable, numParameters,
-                  oversamplingRequested.load(std::memory_order_relaxed) ? 4 : 0);
-    info.kind = 1;
-    return 0;
+    return describeModel(info, parameterTable, numParameters,
+                         oversamplingRequested.load(std::memory_order_relaxed) ? 4 : 0, 1);
 }
 
 float DeskAndReel::setParameterNormalised(int index, bool queryOnly, float normalised) noexcept

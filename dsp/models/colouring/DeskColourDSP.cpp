@@ -125,9 +125,7 @@ void DeskColourDSP::prepare(int numInputs, int numOutputs, float newSampleRate)
 
 int DeskColourDSP::getInfo(EffectInfo& info) noexcept
 {
-    describeModel(info, parameterTable, numParameters, 0);
-    info.kind = 1;
-    return 0;
+    return describeModel(info, parameterTable, numParameters, 0, 1);
 }
 
 float DeskColourDSP::setParameterNormalised(int index, bool queryOnly, float normalised) noexcept

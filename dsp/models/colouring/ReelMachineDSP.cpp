@@ -188,9 +188,7 @@ void ReelMachineDSP::updateTape() noexcept
 
 int ReelMachineDSP::getInfo(EffectInfo& info) noexcept
 {
-    describeModel(info, parameterTable, numParameters, 0);
-    info.kind = 1;
-    return 0;
+    return describeModel(info, parameterTable, numParameters, 0, 1);
 }
 
 float ReelMachineDSP::setParameterNormalised(int index, bool queryOnly, float normalised) noexcept

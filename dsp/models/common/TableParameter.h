@@ -40,14 +40,14 @@ inline bool clampToRow(const ParameterDescriptor* table, int numRows, int index,
     return true;
 }
 
-/** Fills in what an model that does not follow the tempo, of kind 6 reports about itself; returns
- * 0. */
+/** Fills in what a model that does not follow the tempo reports about itself: kind 6 for most
+    models, 1 for chains and sub-models; returns 0. */
 inline int describeModel(EffectInfo& info, const ParameterDescriptor* table, int numRows,
-                         int latencySamples) noexcept
+                         int latencySamples, int kind = 6) noexcept
 {
     info.parameters = table;
     info.numParameters = numRows;
-    info.kind = 6;
+    info.kind = kind;
     info.usesTempo = false;
     info.latencySamples = latencySamples;
     return 0;
