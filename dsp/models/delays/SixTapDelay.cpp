@@ -3,6 +3,7 @@
 #include "dsp/core/BlockOps.h"
 #include "dsp/core/StaticTables.h"
 #include "dsp/models/common/SectionPairs.h"
+#include "dsp/models/common/PreparedSampleRate.h"
 #include "dsp/models/common/TableParameter.h"
 
 #include <algorithm>
@@ -141,10 +142,7 @@ void SixTapDelay::prepare(int inputs, int outputs, float newSampleRate)
     numInputs = std::clamp(inputs, 1, 2);
     numOutputs = std::clamp(outputs < 0 ? inputs : outputs, 1, 2);
 
-    if (std::isfinite(newSampleRate) && newSampleRate > 0.0f)
-        sampleRate = std::clamp(newSampleRate, 8000.0f, 768000.0f);
-    else
-        jassertfalse;
+    sampleRate = preparedSampleRate(newSampleRate, sampleRate);
 
     const float blockRate = sampleRate / blockSize;
     colouring.setSampleRate(sampleRate);

@@ -1,6 +1,7 @@
 #include "dsp/models/modulation/EnsembleDSP.h"
 
 #include "dsp/core/BlockOps.h"
+#include "dsp/models/common/PreparedSampleRate.h"
 #include "dsp/models/common/TableParameter.h"
 
 #include <algorithm>
@@ -145,10 +146,7 @@ void EnsembleDSP::prepare(int numInputs, int numOutputs, float newSampleRate)
 {
     channels.set(numInputs, numOutputs < 0 ? numInputs : numOutputs);
 
-    if (std::isfinite(newSampleRate) && newSampleRate > 0.0f)
-        sampleRate = std::clamp(newSampleRate, 8000.0f, 768000.0f);
-    else
-        jassertfalse;
+    sampleRate = preparedSampleRate(newSampleRate, sampleRate);
 
     detectorHighpass.sampleRate = sampleRate;
     detectorHighpass.setHighpass(240.0f);
