@@ -130,7 +130,6 @@ void EnsembleDSP::reset() noexcept
         eq1[c].clearHistory();
         eq2[c].clearHistory();
     }
-    randomSmoother.clearHistory();
     envelope = 0.0f;
     SectionControls::restartLfo(randomLfo, SectionControls::restartPhase);
 
