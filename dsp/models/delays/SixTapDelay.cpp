@@ -170,8 +170,7 @@ void SixTapDelay::prepare(int inputs, int outputs, float newSampleRate)
 
 int SixTapDelay::getInfo(EffectInfo& info) noexcept
 {
-    describeModel(info, parameterTable, numParameters, 0);
-    info.kind = 1;
+    describeModel(info, parameterTable, numParameters, 0, 1);
     info.usesTempo = true;
     info.tailSamples += tailSamples;
     return 0;
@@ -185,14 +184,7 @@ float SixTapDelay::setParameterNormalised(int index, bool queryOnly, float norma
 
 float SixTapDelay::setParameter(int index, bool queryOnly, float value) noexcept
 {
-    float n = 0.0f;
-    if (!clampToRow(parameterTable, numParameters, index, value, n))
-        return -1.0f;
-
-    if (!queryOnly)
-        controls.store(index, value);
-
-    return n;
+    return storeThroughTable(controls, parameterTable, index, queryOnly, value);
 }
 
 void SixTapDelay::setBpm(float bpm) noexcept

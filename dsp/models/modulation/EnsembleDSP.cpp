@@ -175,8 +175,7 @@ void EnsembleDSP::prepare(int numInputs, int numOutputs, float newSampleRate)
 
 int EnsembleDSP::getInfo(EffectInfo& info) noexcept
 {
-    describeModel(info, parameterTable, numParameters, 0);
-    info.kind = 1;
+    describeModel(info, parameterTable, numParameters, 0, 1);
     info.usesTempo = true;
     return 0;
 }
