@@ -250,9 +250,10 @@ std::vector<double> repeatLevels(const std::vector<float>& out, double spacingSa
     return levels;
 }
 
-std::vector<float> burst(int length, double frequencyHz, int burstSamples, float amplitude)
+std::vector<float> burst(int length, double frequencyHz, int burstSamples, float amplitude,
+                         double sampleRate = 44100.0)
 {
-    auto x = signals::sine(length, frequencyHz, 44100.0, amplitude);
+    auto x = signals::sine(length, frequencyHz, sampleRate, amplitude);
     for (size_t i = 0; i < x.size(); ++i)
         x[i] *= i < static_cast<size_t>(burstSamples)
                     ? (float)(0.5 - 0.5 * std::cos(2.0 * M_PI * i / burstSamples))
@@ -336,27 +337,35 @@ TEST(SixTapDelay, SweepModulatesTheTapsByTheControlMix)
 TEST(SixTapDelay, SustainCompressorHoldsUpLoudRepeats)
 {
     // The same repeats at two input levels: loud ones are compressed at first and then lifted
-    // as they fade, so they fall more slowly than the regeneration alone makes them.
-    const double spacing = sixthTapBase(44100.0) * 30.0;
-    const int burstSamples = 1764;
-    const auto repeats = [&](float amplitude)
+    // as they fade, so they fall more slowly than the regeneration alone makes them. The
+    // compressor's release keeps its time at other sample rates.
+    const auto repeats = [](float amplitude, float sampleRate)
     {
+        const double spacing = sixthTapBase(sampleRate) * 30.0;
+        const int burstSamples = static_cast<int>(0.04 * sampleRate);
         auto rig = wetRig({{P::delayMode, 1.0f},
                            {P::delayFixed, 5.0f},
                            {P::regenerationOn, 1.0f},
                            {P::regenLevel, 80.0f},
-                           {P::regenHiCut, 10000.0f}});
-        const auto out = rig.render(
-            burst(blocksFor(6.5 * spacing / 44100.0, 44100.0), 300.0, burstSamples, amplitude));
+                           {P::regenHiCut, 10000.0f}},
+                          sampleRate);
+        const auto out = rig.render(burst(blocksFor(6.5 * spacing / sampleRate, sampleRate), 300.0,
+                                          burstSamples, amplitude, sampleRate));
         auto levels = repeatLevels(out[0], spacing, 6, burstSamples);
         for (auto& level : levels)
             level /= amplitude;
         return levels;
     };
 
-    const auto quiet = repeats(0.01f), loud = repeats(0.9f);
+    const auto quiet = repeats(0.01f, 44100.0f), loud = repeats(0.9f, 44100.0f);
     EXPECT_LT(measures::toDb(loud[0] / quiet[0]), -4.0); // compressed
     EXPECT_GT(measures::toDb(loud[5] / loud[0]), measures::toDb(quiet[5] / quiet[0]) + 3.0);
+
+    const auto loudAtHigherRate = repeats(0.9f, 96000.0f);
+    for (size_t k = 1; k < loud.size(); ++k)
+        EXPECT_NEAR(measures::toDb(loudAtHigherRate[k] / loudAtHigherRate[0]),
+                    measures::toDb(loud[k] / loud[0]), 1.0)
+            << "repeat " << k;
 }
 
 TEST(SixTapDelay, OneInputFeedsBothLinesAndOneOutputIsWrittenAlone)
