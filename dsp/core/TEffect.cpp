@@ -19,6 +19,11 @@ int TEffect::getDisplayData(int, float*, int) noexcept
 
 void TEffect::setBpm(float) noexcept {}
 
+void TEffect::process(SampleBlock* outputs, const SampleBlock* inputs, int) noexcept
+{
+    process(outputs, inputs);
+}
+
 float TEffect::getMeter(int) noexcept
 {
     return 0.0f;

@@ -47,6 +47,11 @@ public:
     /** Reads one block per input channel and writes one block per output channel. */
     virtual void process(SampleBlock* outputs, const SampleBlock* inputs) noexcept = 0;
 
+    /** As process(outputs, inputs), with sideChainCount (0 to 2) side-chain blocks after the
+        main input blocks. The default leaves them unread. */
+    virtual void process(SampleBlock* outputs, const SampleBlock* inputs,
+                         int sideChainCount) noexcept;
+
     /** The level of meter index in dB. The default returns 0. */
     virtual float getMeter(int index) noexcept;
 

@@ -189,7 +189,7 @@ void TPublicEffect::processDirect(float* const* outputs, const Channels& channel
     for (int offset = 0; offset < numSamples; offset += blockSize)
     {
         loadInputBlocks(channels, channels.inputs, offset);
-        model->process(blocks.get(), blocks.get() + firstInputBlock);
+        model->process(blocks.get(), blocks.get() + firstInputBlock, channels.numSideChains());
 
         for (int j = 0; j < channels.numOutputs; ++j)
             copySamples(outputs[j] + offset, blocks[j].data, blockSize);
@@ -228,7 +228,7 @@ void TPublicEffect::processFifoPass(float* const* outputs, const Channels& chann
     while (written < numSamples)
     {
         loadInputBlocks(channels, fifos, readPosition);
-        model->process(blocks.get(), blocks.get() + firstInputBlock);
+        model->process(blocks.get(), blocks.get() + firstInputBlock, channels.numSideChains());
 
         const auto count = std::min(blockSize, numSamples - written);
 

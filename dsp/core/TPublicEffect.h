@@ -85,6 +85,8 @@ private:
         int numInputs;     // main and side-chain channels
         int numMainInputs; // the first numMainInputs get the anti-denormal noise
         int numOutputs;
+
+        int numSideChains() const noexcept { return numInputs - numMainInputs; }
     };
 
     void applyRequests() noexcept;

@@ -76,7 +76,8 @@ public:
 
     /** One block; inputs holds the main blocks followed by sideChainCount (0 to 2) side-chain
         blocks that the detectors follow instead of the main inputs. */
-    void process(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount) noexcept;
+    void process(SampleBlock* outputs, const SampleBlock* inputs,
+                 int sideChainCount) noexcept override;
 
     /** Gain reduction and harmonics (each query lets them fall), input and output levels, in
         dB; see Meter. Any thread. */

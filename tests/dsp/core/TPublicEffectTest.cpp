@@ -245,6 +245,7 @@ TEST(TPublicEffect, MainInputsGetTheNoiseBlockAndSideChainsArriveUnchanged)
     }
     EXPECT_EQ(log.preparedInputs, 1);
     EXPECT_EQ(log.preparedOutputs, 2);
+    EXPECT_EQ(log.sideChainsSeenByLastProcess, 1) << "the model is told how many follow";
 }
 
 TEST(TPublicEffect, ActiveAndResetRequestsRunAtTheStartOfTheNextBlock)

@@ -18,6 +18,7 @@ struct ProbeLog
     int preparedInputs = -1, preparedOutputs = -1;
     float preparedSampleRate = 0.0f;
     bool destroyed = false;
+    int sideChainsSeenByLastProcess = -1;
 };
 
 /** A model test double: copies input block j to output block j, for each prepared output channel,
@@ -56,6 +57,13 @@ public:
     float setParameterNormalised(int, bool, float normalised) noexcept override
     {
         return normalised;
+    }
+
+    void process(SampleBlock* outputs, const SampleBlock* inputs,
+                 int sideChainCount) noexcept override
+    {
+        process(outputs, inputs);
+        log.sideChainsSeenByLastProcess = sideChainCount;
     }
 
     void process(SampleBlock* outputs, const SampleBlock* inputs) noexcept override
