@@ -1,8 +1,8 @@
 #include "bench/ModelBench.h"
 #include "dsp/models/colouring/DeskAndReel.h"
 
-// The console and tape chain with every stage working: tolerance, tape wow and flutter, and the
-// tape's oversampled saturation.
+// The console and tape chain with every stage working (tolerance, tape wow and flutter), with
+// the tape's saturation at the base rate (0) and oversampled (1).
 namespace
 {
 void BM_DeskAndReel(benchmark::State& state)
@@ -15,8 +15,8 @@ void BM_DeskAndReel(benchmark::State& state)
                            {P::instanceCount, 4.0f},
                            {P::recLevel, 6.0f},
                            {P::wowFlutter, 40.0f},
-                           {P::oversampling, 1.0f}});
+                           {P::oversampling, (float)state.range(0)}});
 }
 } // namespace
 
-BENCHMARK(BM_DeskAndReel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeskAndReel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
