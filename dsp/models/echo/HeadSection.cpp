@@ -252,7 +252,15 @@ void HeadSection::processStages(HeadSection* const (&sections)[n],
         sections[i]->preEmphasis.processBlock(blocks[i]->out.data);
 
     for (size_t i = 0; i < n; ++i)
-        sections[i]->saturate(blocks[i]->out.data);
+        sections[i]->saturateOversampled(blocks[i]->out.data);
+
+    if constexpr (n == 2)
+        HalfbandDecimator::decimate2xTwo(sections[0]->decimator, blocks[0]->out.data,
+                                         sections[0]->oversampled, sections[1]->decimator,
+                                         blocks[1]->out.data, sections[1]->oversampled);
+    else
+        for (size_t i = 0; i < n; ++i)
+            sections[i]->decimator.decimate2x(blocks[i]->out.data, sections[i]->oversampled);
 
     for (size_t i = 0; i < n; ++i)
         sections[i]->outputHighpass.processBlock(blocks[i]->out.data);
@@ -349,15 +357,13 @@ void HeadSection::addHum(float* record, float* humScratch) noexcept
     blockAddInPlace(record, humScratch);
 }
 
-void HeadSection::saturate(float* record) noexcept
+void HeadSection::saturateOversampled(const float* record) noexcept
 {
     upsample2xFir4(upsamplerHistory, oversampled, record, blockSize);
     clipQuadraticKnee(clipper, oversampled, 2 * blockSize);
 
     for (auto& x : oversampled)
         x += x * x * (0.25f + x * (0.08f + x * 0.01f));
-
-    decimator.decimate2x(record, oversampled);
 }
 
 void HeadSection::readHeads(SampleBlock& out, SampleBlock& feedback) noexcept

@@ -123,7 +123,7 @@ private:
     void mixRecordInputs(const Block& block, bool active) noexcept;
     void readTape(SampleBlock& out, SampleBlock& feedback, float wowA, float wowB) noexcept;
     void addHum(float* record, float* humScratch) noexcept;
-    void saturate(float* record) noexcept;
+    void saturateOversampled(const float* record) noexcept;
     void readHeads(SampleBlock& out, SampleBlock& feedback) noexcept;
     void readHead(int k, float delaySamples) noexcept;
 
