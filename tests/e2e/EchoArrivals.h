@@ -1,0 +1,32 @@
+#pragma once
+
+#include "JackProbeClient.h"
+
+#include <vector>
+
+namespace zeltest
+{
+// The test signal the probe plays into the program: one impulse.
+constexpr float impulseAmplitude = 0.5f;
+constexpr double dryGain = 0.5; // "mix" 5 of 10
+
+/** Where an echo is expected after the dry impulse, or where none may be. */
+struct Arrival
+{
+    double seconds;
+    bool present;
+};
+
+size_t samplesFor(double seconds, double sampleRate);
+size_t peakIndex(const std::vector<float>& x, size_t begin, size_t end);
+float peak(const std::vector<float>& x, size_t begin, size_t end);
+
+/** Checks both channels: the dry impulse at half its level, each present echo on time (give or
+    take the periods an xrun moved) and well above the noise before it, and nothing where no
+    echo may be. */
+void expectArrivals(const JackProbeClient::Recording& recording,
+                    const std::vector<Arrival>& arrivals);
+
+/** How long to record after the impulse to hear every arrival. */
+double recordSecondsFor(const std::vector<Arrival>& arrivals);
+} // namespace zeltest
