@@ -61,7 +61,7 @@ float peak(const std::vector<float>& x, size_t begin, size_t end)
 }
 
 void expectArrivals(const JackProbeClient::Recording& recording,
-                    const std::vector<Arrival>& arrivals)
+                    const std::vector<Arrival>& arrivals, std::vector<int> channels)
 {
     const auto rate = recording.sampleRate;
     const auto window = samplesFor(searchWindowSeconds, rate);
@@ -70,7 +70,7 @@ void expectArrivals(const JackProbeClient::Recording& recording,
         if (arrival.present)
             firstEcho = std::min(firstEcho, arrival.seconds);
 
-    for (int c = 0; c < 2; ++c)
+    for (const auto c : channels)
     {
         SCOPED_TRACE("output " + std::to_string(c + 1));
         const auto& y = recording.channels[c];

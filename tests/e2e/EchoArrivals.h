@@ -21,11 +21,11 @@ size_t samplesFor(double seconds, double sampleRate);
 size_t peakIndex(const std::vector<float>& x, size_t begin, size_t end);
 float peak(const std::vector<float>& x, size_t begin, size_t end);
 
-/** Checks both channels: the dry impulse at half its level, each present echo on time (give or
-    take the periods an xrun moved) and well above the noise before it, and nothing where no
-    echo may be. */
+/** Checks the channels (0 and 1 for out_1 and out_2): the dry impulse at half its level, each
+    present echo on time (give or take the periods an xrun moved) and well above the noise
+    before it, and nothing where no echo may be. */
 void expectArrivals(const JackProbeClient::Recording& recording,
-                    const std::vector<Arrival>& arrivals);
+                    const std::vector<Arrival>& arrivals, std::vector<int> channels = {0, 1});
 
 /** How long to record after the impulse to hear every arrival. */
 double recordSecondsFor(const std::vector<Arrival>& arrivals);

@@ -6,8 +6,8 @@
 #include "product/editor/panel/PanelLayout.h"
 #include "tools/artwork/Panels.h"
 
-#include <future>
-#include <iostream>
+#include <signal.h>
+#include <unistd.h>
 
 using namespace zeltest;
 using panellayout::Section;
@@ -16,8 +16,8 @@ namespace
 {
 constexpr int paintTimeoutMs = 60000; // bounds of the polls, generous for a loaded machine
 constexpr int pollIntervalMs = 20;
-constexpr int pixelTolerance = 24;  // per channel: what counts as a changed pixel
-constexpr int knobDragPixels = 120; // upwards: a longer time
+constexpr int pixelTolerance = 24; // per channel: what counts as a changed pixel
+constexpr int knobDragPixels = 40; // upwards: a longer time
 constexpr int dragStepPixels = 4;
 
 // The default state: one play head (the fourth, a whole time) on the "ECHO" selector.
@@ -203,6 +203,51 @@ protected:
         }
     }
 
+    /** Runs a JACK tool as the account; it ends with the object. */
+    std::unique_ptr<AccountProcess> startJackTool(const juce::StringArray& arguments)
+    {
+        AccountProcess::Launch launch;
+        launch.arguments = arguments;
+        launch.environment = rig->environment();
+        launch.logFile = rig->outputFolder.getChildFile("jack-tools.log");
+        return std::make_unique<AccountProcess>(*rig->account, launch);
+    }
+
+    /** Plays a metronome's tone into both inputs of the program and waits for the meter to
+        leave the place it rested at. */
+    void expectMeterMovesWhileATonePlays(const juce::Rectangle<int>& meter)
+    {
+        const auto resting = screen().takeScreenshot();
+        const auto client = "zel-e2e-tone-" + juce::String((int)getpid());
+        auto tone = startJackTool({"jack_metro", "--name", client, "--bpm", "300", "--frequency",
+                                   "440", "--amplitude", "0.5", "--duration", "150"});
+        ASSERT_TRUE(tone->isStarted());
+
+        juce::String tonePort;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)paintTimeoutMs;
+        while (tonePort.isEmpty() && tone->isRunning() && juce::Time::getMillisecondCounter() < end)
+        {
+            for (const auto& port : rig->probe->listPorts())
+                if (port.startsWith(client + ":"))
+                    tonePort = port;
+            juce::Thread::sleep(pollIntervalMs);
+        }
+        ASSERT_TRUE(tonePort.isNotEmpty()) << "the tone's port did not appear (jack-tools.log)";
+
+        for (const char* input : {":in_1", ":in_2"})
+        {
+            auto connect = startJackTool({"jack_connect", tonePort, productName + input});
+            ASSERT_TRUE(connect->waitForExit(paintTimeoutMs));
+            ASSERT_EQ(connect->getExitCode(), 0) << "jack_connect " << tonePort << input;
+        }
+
+        const auto moved = waitForChange(resting, meter);
+        EXPECT_FALSE(changedArea(resting, moved, meter).isEmpty())
+            << "the meter did not move while the tone played";
+        savePng(moved.getClippedImage(meter), "meter-moved");
+        tone->stop(SIGINT, exitTimeoutMs);
+    }
+
     void savePng(const juce::Image& image, const juce::String& name)
     {
         const auto file = rig->outputFolder.getChildFile(name + ".png");
@@ -284,23 +329,11 @@ TEST_F(EchoPanel, ShowsThePanelAndItsControlsChangeTheEchoAndComeBackAfterAResta
                            "the first play head's switch");
         savePng(after.getClippedImage(geometry.window), "panel-changed");
 
-        // An impulse played through: the meter moves while it sounds.
-        const auto meterBefore = screen().takeScreenshot();
-        auto measurement =
-            std::async(std::launch::async,
-                       [this] {
-                           return record(recordSecondsFor({{longestTimeHeardSeconds, true}}));
-                       });
-        bool meterMoved = false;
-        while (measurement.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-        {
-            meterMoved =
-                meterMoved || !changedArea(meterBefore, screen().takeScreenshot(), meter).isEmpty();
-            juce::Thread::sleep(pollIntervalMs);
-        }
-        changedEchoes = measurement.get();
+        // A tone played into the inputs: the mono section's meter moves.
+        ASSERT_NO_FATAL_FAILURE(expectMeterMovesWhileATonePlays(meter));
+
+        changedEchoes = record(recordSecondsFor({{longestTimeHeardSeconds, true}}));
         ASSERT_TRUE(changedEchoes.has_value()) << "no measurement (see probe.log)";
-        EXPECT_TRUE(meterMoved) << "the meter did not move while the impulse played";
 
         // The stereo section switched on: the window grows by it, and the master panel moves
         // down below it.
@@ -351,9 +384,20 @@ TEST_F(EchoPanel, ShowsThePanelAndItsControlsChangeTheEchoAndComeBackAfterAResta
         const auto image = waitForPanel(geometry);
         savePng(image.getClippedImage(bounds), "panel-restored");
 
-        ASSERT_NO_FATAL_FAILURE(expectEchoes({{firstHeadFraction * changedTime, true},
-                                              {changedTime, true},
-                                              {defaultTimeSeconds, false}}));
+        // out_1 comes from the mono section as it was left; out_2 now from the stereo
+        // section, whose heads were not touched: its fourth head only, at the same time.
+        const auto recording = record(recordSecondsFor({{longestTimeHeardSeconds, true}}));
+        ASSERT_TRUE(recording.has_value()) << "no measurement (see probe.log)";
+        expectArrivals(*recording,
+                       {{firstHeadFraction * changedTime, true},
+                        {changedTime, true},
+                        {defaultTimeSeconds, false}},
+                       {0});
+        expectArrivals(*recording,
+                       {{firstHeadFraction * changedTime, false},
+                        {changedTime, true},
+                        {defaultTimeSeconds, false}},
+                       {1});
         ASSERT_NO_FATAL_FAILURE(closeLikeAUser(*program, {productName}));
     }
 }
