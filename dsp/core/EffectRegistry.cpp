@@ -14,6 +14,7 @@
 #include "dsp/models/equalisers/SwitchedEQ.h"
 #include "dsp/models/modulation/EnsembleDSP.h"
 #include "dsp/models/saturation/DriveDistortion.h"
+#include "dsp/models/strip/VoiceStripDSP.h"
 
 #include <initializer_list>
 
@@ -59,6 +60,8 @@ constexpr std::initializer_list<ModelEntry> models{
      EnsembleDSP::numParameters},
     {SixTapDelay::type, []() -> TEffect* { return new SixTapDelay(); }, SixTapDelay::parameterTable,
      SixTapDelay::numParameters},
+    {VoiceStripDSP::type, []() -> TEffect* { return new VoiceStripDSP(); },
+     VoiceStripDSP::parameterTable, VoiceStripDSP::numParameters},
 };
 
 const ModelEntry* findModel(int type) noexcept

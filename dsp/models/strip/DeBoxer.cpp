@@ -1,0 +1,121 @@
+#include "dsp/models/strip/DeBoxer.h"
+
+#include "dsp/core/BlockOps.h"
+#include "dsp/models/common/SectionPairs.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+struct DeBoxModel
+{
+    float ratio, q, attackSeconds, releaseSeconds;
+};
+
+constexpr DeBoxModel models[6] = {{3.4f, 0.4f, 0.02f, 0.5f},   {3.4f, 1.0f, 0.02f, 0.5f},
+                                  {2.0f, 0.4f, 0.04f, 1.0f},   {3.4f, 0.4f, 0.08f, 0.5f},
+                                  {5.0f, 0.4f, 0.015f, 0.5f},  {3.4f, 0.4f, 0.005f, 0.2f}};
+
+/** The one-pole coefficient whose step response reaches 99 % in seconds. */
+float coefficientFor(float seconds, float rate) noexcept
+{
+    return 1.0f - std::pow(10.0f, -2.0f / (seconds * rate));
+}
+} // namespace
+
+void DeBoxer::setModel(int model) noexcept
+{
+    const auto& m = models[std::clamp(model, 0, 5)];
+    exponent = -(1.0f - 1.0f / m.ratio);
+    q = m.q;
+    attackSeconds = m.attackSeconds;
+    releaseSeconds = m.releaseSeconds;
+    updateTimes();
+    designBandPasses();
+}
+
+void DeBoxer::prepare(int numChannels, float rate) noexcept
+{
+    channels = std::clamp(numChannels, 1, 2);
+    sampleRate = rate;
+    detector.sampleRate = band[0].sampleRate = rate;
+    cueStep = SampleBlock::numSamples / (0.1f * rate);
+    updateTimes();
+    designBandPasses();
+}
+
+void DeBoxer::reset() noexcept
+{
+    detector.clearHistory();
+    band[0].clearHistory();
+    band[1].clearHistory();
+    envelope = 0.0f;
+    gain = 1.0f;
+    displayGain = 1.0f;
+}
+
+void DeBoxer::setAmountDb(float dB) noexcept
+{
+    threshold = std::pow(10.0f, -1.5f * dB / 20.0f);
+}
+
+void DeBoxer::setFrequency(float hz) noexcept
+{
+    frequency = hz;
+    designBandPasses();
+}
+
+void DeBoxer::updateTimes() noexcept
+{
+    // The attack runs 5 % slower than its stored time.
+    attack = coefficientFor(1.05f * attackSeconds, sampleRate);
+    release = coefficientFor(releaseSeconds, sampleRate);
+}
+
+void DeBoxer::designBandPasses() noexcept
+{
+    detector.setBandpass(frequency, 1.0f);
+    band[0].setBandpass(frequency, 1.0f / q);
+    sectionpairs::copyToSecond(band);
+}
+
+void DeBoxer::process(SampleBlock* out, const SampleBlock* in) noexcept
+{
+    constexpr int n = SampleBlock::numSamples;
+    if (channels == 1)
+        blockScale(detected.data, in[0].data, 2.0f);
+    else
+        blockAdd(detected.data, in[0].data, in[1].data);
+
+    detector.processBlock(detected.data);
+    blockCopy(cueSignal, detected);
+    blockAbsInPlace(detected.data);
+
+    const float inverseThreshold = 1.0f / threshold;
+    for (int i = 0; i < n; ++i)
+    {
+        const float d = detected.data[i];
+        envelope += (d - envelope) * (d > envelope ? attack : release);
+        const float target =
+            envelope > threshold ? std::pow(envelope * inverseThreshold, exponent) : 1.0f;
+        gain += (target - gain) * (gain > target ? attack : release);
+        gainMinusOne.data[i] = gain - 1.0f;
+    }
+    displayGain = gain;
+
+    for (int c = 0; c < channels; ++c)
+    {
+        band[c].processBlockTo(out[c].data, in[c].data);
+        blockMultiplyInPlace(out[c].data, gainMinusOne.data);
+        blockAddInPlace(out[c].data, in[c].data);
+        if (cueCurrent != 0.0f)
+            blockLerpInPlace(out[c].data, cueSignal.data, cueCurrent);
+    }
+
+    if (std::abs(cueCurrent - cueTarget) > 0.001f)
+        cueCurrent = cueCurrent < cueTarget ? std::min(cueTarget, cueCurrent + cueStep)
+                                            : std::max(cueTarget, cueCurrent - cueStep);
+    else
+        cueCurrent = cueTarget;
+}

@@ -1,0 +1,112 @@
+#include "dsp/models/strip/DeEsser.h"
+
+#include "dsp/models/common/SectionPairs.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+struct FollowerTimes
+{
+    float attackSeconds, releaseSeconds;
+};
+
+constexpr FollowerTimes modelTimes[6] = {{0.001f, 0.1f},   {0.001f, 0.1f}, {0.004f, 0.3f},
+                                         {0.015f, 0.1f},   {0.001f, 0.1f}, {0.001f, 0.05f}};
+} // namespace
+
+void DeEsser::setModel(int model) noexcept
+{
+    const auto& times = modelTimes[std::clamp(model, 0, 5)];
+    for (auto* follower : {&fullBand, &highBand})
+    {
+        follower->setAttack(times.attackSeconds);
+        follower->setRelease(times.releaseSeconds);
+    }
+}
+
+void DeEsser::prepare(int numChannels, float rate) noexcept
+{
+    channels = std::clamp(numChannels, 1, 2);
+    sampleRate = rate;
+    fullBand.prepare(channels, rate);
+    highBand.prepare(channels, rate);
+    highpass[0].sampleRate = dip[0].sampleRate = dip[1].sampleRate = rate;
+    designHighpass();
+    measureLowpass.sampleRate = rate;
+    measureLowpass.setLowpass(700.0f);
+    cueStep = 1.0f / (0.1f * rate);
+}
+
+void DeEsser::reset() noexcept
+{
+    fullBand.reset();
+    highBand.reset();
+    for (int c = 0; c < 2; ++c)
+    {
+        highpass[c].clearHistory();
+        dip[c].clearHistory();
+    }
+    measureLowpass.clearHistory();
+    cueCurrent = 0.0f;
+    displayDip = 1.0f;
+}
+
+void DeEsser::setFrequency(float hz) noexcept
+{
+    frequency = hz;
+    designHighpass();
+}
+
+void DeEsser::designHighpass() noexcept
+{
+    highpass[0].setHighpass(frequency, 1.42f);
+    sectionpairs::copyToSecond(highpass);
+}
+
+void DeEsser::process(SampleBlock* out, const SampleBlock* in) noexcept
+{
+    constexpr int n = SampleBlock::numSamples;
+    for (int c = 0; c < channels; ++c)
+        highpass[c].processBlockTo(high[c].data, in[c].data);
+
+    fullBand.processBlock(fullEnvelope, in);
+    highBand.processBlock(highEnvelope, high);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = fullEnvelope.data[i];
+        const float b = highEnvelope.data[i];
+        const float presence = std::min(1.0f, 40.0f * a);
+        measure.data[i] = std::max(0.0f, presence * presence * b / (a + 1.0e-5f) - 0.1f);
+    }
+    measureLowpass.processBlock(measure.data);
+
+    float step = 0.0f;
+    if (std::abs(cueCurrent - cueTarget) > 0.001f)
+        step = cueCurrent < cueTarget ? cueStep : -cueStep;
+    else
+        cueCurrent = cueTarget;
+
+    const double w = 2.0 * 3.141592653589793 * 1.8 * frequency;
+    const double damping = w / 0.7;
+    const double w2 = w * w;
+    float c = cueCurrent;
+
+    for (int i = 0; i < n; ++i)
+    {
+        dip[0].setAnalog(1.0, damping, w2, 1.0, (1.0 + amount * measure.data[i]) * damping, w2);
+        dip[1].copyDesignFrom(dip[0]);
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const float y = dip[ch].processSample(in[ch].data[i]);
+            out[ch].data[i] = y * (1.0f - c) + c * high[ch].data[i];
+        }
+        c += step;
+    }
+
+    cueCurrent = step > 0.0f ? std::min(c, cueTarget) : (step < 0.0f ? std::max(c, cueTarget) : c);
+    displayDip = 1.0f + amount * measure.data[0];
+}
