@@ -13,9 +13,9 @@ struct DeBoxModel
     float ratio, q, attackSeconds, releaseSeconds;
 };
 
-constexpr DeBoxModel models[6] = {{3.4f, 0.4f, 0.02f, 0.5f},   {3.4f, 1.0f, 0.02f, 0.5f},
-                                  {2.0f, 0.4f, 0.04f, 1.0f},   {3.4f, 0.4f, 0.08f, 0.5f},
-                                  {5.0f, 0.4f, 0.015f, 0.5f},  {3.4f, 0.4f, 0.005f, 0.2f}};
+constexpr DeBoxModel models[6] = {{3.4f, 0.4f, 0.02f, 0.5f},  {3.4f, 1.0f, 0.02f, 0.5f},
+                                  {2.0f, 0.4f, 0.04f, 1.0f},  {3.4f, 0.4f, 0.08f, 0.5f},
+                                  {5.0f, 0.4f, 0.015f, 0.5f}, {3.4f, 0.4f, 0.005f, 0.2f}};
 
 /** The one-pole coefficient whose step response reaches 99 % in seconds. */
 float coefficientFor(float seconds, float rate) noexcept

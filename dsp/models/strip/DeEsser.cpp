@@ -12,8 +12,8 @@ struct FollowerTimes
     float attackSeconds, releaseSeconds;
 };
 
-constexpr FollowerTimes modelTimes[6] = {{0.001f, 0.1f},   {0.001f, 0.1f}, {0.004f, 0.3f},
-                                         {0.015f, 0.1f},   {0.001f, 0.1f}, {0.001f, 0.05f}};
+constexpr FollowerTimes modelTimes[6] = {{0.001f, 0.1f}, {0.001f, 0.1f}, {0.004f, 0.3f},
+                                         {0.015f, 0.1f}, {0.001f, 0.1f}, {0.001f, 0.05f}};
 } // namespace
 
 void DeEsser::setModel(int model) noexcept

@@ -38,9 +38,9 @@ void RcLimiter::process(SampleBlock* out, const SampleBlock* in) noexcept
         }
 
         const float excess = level * g - knee - charge;
-        const float next = charge + k * (capacitance * charge40 + chargeConductance *
-                                         std::max(0.0f, excess) + capacitance * charge36 -
-                                         leakConductance * charge);
+        const float next =
+            charge + k * (capacitance * charge40 + chargeConductance * std::max(0.0f, excess) +
+                          capacitance * charge36 - leakConductance * charge);
         charge36 += (next - charge36) * r36 * capacitance;
         charge40 += (next - charge40) * r40 * capacitance;
         charge = next;

@@ -62,7 +62,8 @@ juce::Result SpaceResponse::load(SpaceStage::Convolver& convolver)
     const int fadeLength = s.keptLength - s.fadeStart;
     for (int j = 0; j < fadeLength; ++j)
     {
-        const float fade = std::pow(static_cast<float>(fadeLength - j) / fadeLength, s.fadeExponent);
+        const float fade =
+            std::pow(static_cast<float>(fadeLength - j) / fadeLength, s.fadeExponent);
         shortLeft[static_cast<size_t>(s.fadeStart + j)] *= fade;
         shortRight[static_cast<size_t>(s.fadeStart + j)] *= fade;
     }

@@ -19,7 +19,8 @@ void SpaceStage::prepare(int numChannels, float rate)
     convolver.prepare(numChannels, rate);
     convolver.setFadeTime(fadeSeconds);
 
-    const int longest = static_cast<int>(longestPreDelaySeconds * rate) + 2 * SampleBlock::numSamples;
+    const int longest =
+        static_cast<int>(longestPreDelaySeconds * rate) + 2 * SampleBlock::numSamples;
     for (auto& line : preDelay)
         if (line.length < longest)
         {

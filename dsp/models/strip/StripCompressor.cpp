@@ -11,12 +11,20 @@ using Leveler = DynamicsLeveler::Param;
 
 StripCompressor::StripCompressor()
 {
-    const std::pair<int, float> driveRows[] = {
-        {Drive::input, -24.0f},       {Drive::output, 0.0f},      {Drive::ratio, 2.0f},
-        {Drive::sideInput, -24.0f},   {Drive::sideOutput, 0.0f},  {Drive::sideRatio, 2.0f},
-        {Drive::mode, 0.0f},          {Drive::parallel, 100.0f},  {Drive::meterCalibration, -14.0f},
-        {Drive::meterFullScale, 3.0f}, {Drive::revision, 1.0f},   {Drive::masterIn, 0.0f},
-        {Drive::masterOutput, 0.0f},  {Drive::oversampling, 0.0f}};
+    const std::pair<int, float> driveRows[] = {{Drive::input, -24.0f},
+                                               {Drive::output, 0.0f},
+                                               {Drive::ratio, 2.0f},
+                                               {Drive::sideInput, -24.0f},
+                                               {Drive::sideOutput, 0.0f},
+                                               {Drive::sideRatio, 2.0f},
+                                               {Drive::mode, 0.0f},
+                                               {Drive::parallel, 100.0f},
+                                               {Drive::meterCalibration, -14.0f},
+                                               {Drive::meterFullScale, 3.0f},
+                                               {Drive::revision, 1.0f},
+                                               {Drive::masterIn, 0.0f},
+                                               {Drive::masterOutput, 0.0f},
+                                               {Drive::oversampling, 0.0f}};
     for (const auto& [row, value] : driveRows)
         drive.setParameter(row, false, value);
     for (int row : {Drive::attack, Drive::release, Drive::sideAttack, Drive::sideRelease})
@@ -29,9 +37,9 @@ StripCompressor::StripCompressor()
     leveler.setParameterNormalised(Leveler::sidechain, false, 0.0f);
     leveler.setParameterNormalised(Leveler::harmonics, false, 0.0f);
     const std::pair<int, float> levelerRows[] = {
-        {Leveler::parallel, 100.0f},      {Leveler::output, 0.0f},
+        {Leveler::parallel, 100.0f},         {Leveler::output, 0.0f},
         {Leveler::meterCalibration, -14.0f}, {Leveler::meterFullScale, 3.0f},
-        {Leveler::oversampling, 0.0f},    {Leveler::timeConstantModifier, 0.0f}};
+        {Leveler::oversampling, 0.0f},       {Leveler::timeConstantModifier, 0.0f}};
     for (const auto& [row, value] : levelerRows)
         leveler.setParameter(row, false, value);
 

@@ -22,7 +22,10 @@ public:
     /** "Delay Amount" as its normalised position: the echo's mix and the stage level. */
     void setAmount(float normalised) noexcept;
     /** Forwards one of the strip's echo rows ("Time", "sync_speed", ...) by its echo index. */
-    void setEchoRow(int echoIndex, float value) noexcept { echo.setParameter(echoIndex, false, value); }
+    void setEchoRow(int echoIndex, float value) noexcept
+    {
+        echo.setParameter(echoIndex, false, value);
+    }
 
     /** One block of in into out. */
     void process(SampleBlock* out, const SampleBlock* in, int numChannels) noexcept;

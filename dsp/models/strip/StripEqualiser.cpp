@@ -41,8 +41,8 @@ void designCircuitLow(BiquadSection& section, float g, float f) noexcept
     const double c = 4.7e-6 / f;
     const double d = 6.724e9 * c * c * r1 * r2;
     const double e = 164000.0 * c * r1 * r2;
-    section.setAnalog(d, 6.724e9 * c * r1 + e, 82000.0 * r1 + r1 * r2,
-                      1.47928e12 * c * c * r2 + d, 6.76008e9 * c * r2 + e, 82220.0 * r2 + r1 * r2);
+    section.setAnalog(d, 6.724e9 * c * r1 + e, 82000.0 * r1 + r1 * r2, 1.47928e12 * c * c * r2 + d,
+                      6.76008e9 * c * r2 + e, 82220.0 * r2 + r1 * r2);
 }
 } // namespace
 

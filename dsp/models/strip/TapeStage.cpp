@@ -16,8 +16,8 @@ struct ReelSetting
 };
 
 // "Wow/Flutter" is the reel's row's normalised position, so 0.1 and 0.15 are audible depths.
-constexpr ReelSetting reelSettings[8] = {{0, 0, 0},    {1, 0, 0},   {2, 0, 0},     {0, 1, 0},
-                                         {1, 1, 0},    {2, 1, 0},   {0, 0, 0.1f}, {1, 0, 0.15f}};
+constexpr ReelSetting reelSettings[8] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0},    {0, 1, 0},
+                                         {1, 1, 0}, {2, 1, 0}, {0, 0, 0.1f}, {1, 0, 0.15f}};
 
 float dbToGain(float dB) noexcept
 {

@@ -35,16 +35,35 @@ int bandOfSwitch(int index) noexcept
     using P = VoiceStripDSP::Param;
     switch (index)
     {
-        case P::micPrePower: case P::micPreSolo: return 0;
-        case P::tapePower: case P::tapeSolo: return 1;
-        case P::enhancerPower: case P::enhancerSolo: return 2;
-        case P::multibandPower: case P::multibandSolo: return 3;
-        case P::comprPower: case P::comprSolo: return 4;
-        case P::eqPower: case P::eqSolo: return 5;
-        case P::spacePower: case P::spaceSolo: return 6;
-        case P::delayPower: case P::delaySolo: return 7;
-        case P::limiterPower: case P::limiterSolo: return 8;
-        default: return -1;
+        case P::micPrePower:
+        case P::micPreSolo:
+            return 0;
+        case P::tapePower:
+        case P::tapeSolo:
+            return 1;
+        case P::enhancerPower:
+        case P::enhancerSolo:
+            return 2;
+        case P::multibandPower:
+        case P::multibandSolo:
+            return 3;
+        case P::comprPower:
+        case P::comprSolo:
+            return 4;
+        case P::eqPower:
+        case P::eqSolo:
+            return 5;
+        case P::spacePower:
+        case P::spaceSolo:
+            return 6;
+        case P::delayPower:
+        case P::delaySolo:
+            return 7;
+        case P::limiterPower:
+        case P::limiterSolo:
+            return 8;
+        default:
+            return -1;
     }
 }
 
@@ -88,9 +107,10 @@ float bipolarGain(const ParameterDescriptor& row, float value) noexcept
 
 int clampedInt(double v) noexcept
 {
-    if (!std::isfinite(v))
+    if (std::isnan(v))
         return 0;
-    return static_cast<int>(std::clamp(v, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+    return static_cast<int>(
+        std::clamp(v, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
 }
 } // namespace
 
@@ -294,15 +314,33 @@ float VoiceStripDSP::setParameter(int index, bool queryOnly, float value) noexce
         const auto& row = parameterTable[index];
         switch (index)
         {
-            case eqModel: drawnEq.model = std::clamp(static_cast<int>(value), 0, 6); break;
-            case eqLowCut: drawnEq.lowCutHz = value; break;
-            case eqLowGain: drawnEq.lowGain = bipolarGain(row, value); break;
-            case eqLowFreq: drawnEq.lowHz = value; break;
-            case eqMidGain: drawnEq.midGain = bipolarGain(row, value); break;
-            case eqMidFreq: drawnEq.midHz = value; break;
-            case eqHighGain: drawnEq.highGain = bipolarGain(row, value); break;
-            case eqHighFreq: drawnEq.highHz = value; break;
-            default: drawnEq.lowCutOn = value > 0.5f; break;
+            case eqModel:
+                drawnEq.model = std::clamp(static_cast<int>(value), 0, 6);
+                break;
+            case eqLowCut:
+                drawnEq.lowCutHz = value;
+                break;
+            case eqLowGain:
+                drawnEq.lowGain = bipolarGain(row, value);
+                break;
+            case eqLowFreq:
+                drawnEq.lowHz = value;
+                break;
+            case eqMidGain:
+                drawnEq.midGain = bipolarGain(row, value);
+                break;
+            case eqMidFreq:
+                drawnEq.midHz = value;
+                break;
+            case eqHighGain:
+                drawnEq.highGain = bipolarGain(row, value);
+                break;
+            case eqHighFreq:
+                drawnEq.highHz = value;
+                break;
+            default:
+                drawnEq.lowCutOn = value > 0.5f;
+                break;
         }
         curveDirty.store(true);
     }
@@ -343,16 +381,34 @@ void VoiceStripDSP::applyControl(int index, float value) noexcept
 
     switch (index)
     {
-        case micPreModel: micPre.setModel(static_cast<int>(value)); break;
-        case micGain: micPre.setGainDb(value); break;
-        case micPhase: micPre.setPhaseInverted(n > 0.5f); break;
-        case micLevel: micPre.setLevelDb(value); break;
-        case micPreHpf: micPre.setHighpassOn(value > 0.5f); break;
+        case micPreModel:
+            micPre.setModel(static_cast<int>(value));
+            break;
+        case micGain:
+            micPre.setGainDb(value);
+            break;
+        case micPhase:
+            micPre.setPhaseInverted(n > 0.5f);
+            break;
+        case micLevel:
+            micPre.setLevelDb(value);
+            break;
+        case micPreHpf:
+            micPre.setHighpassOn(value > 0.5f);
+            break;
 
-        case tapeModel: tape.setModel(static_cast<int>(value)); break;
-        case tapeAmount: tape.setAmount(value); break;
-        case tapeBlend: tape.setBlend(n); break;
-        case tapeLevel: tape.setLevelDb(value); break;
+        case tapeModel:
+            tape.setModel(static_cast<int>(value));
+            break;
+        case tapeAmount:
+            tape.setAmount(value);
+            break;
+        case tapeBlend:
+            tape.setBlend(n);
+            break;
+        case tapeLevel:
+            tape.setLevelDb(value);
+            break;
 
         case enhancerModel:
         {
@@ -366,60 +422,147 @@ void VoiceStripDSP::applyControl(int index, float value) noexcept
             enhancer.setParameter(Blend::dry, false, 100.0f * (1.0f - 0.3f * n));
             enhancer.setParameter(Blend::wet, false, 100.0f * n);
             break;
-        case enhancerLevel: enhancer.setParameter(Blend::level, false, value); break;
+        case enhancerLevel:
+            enhancer.setParameter(Blend::level, false, value);
+            break;
 
         case multibandModel:
             deBoxer.setModel(static_cast<int>(value));
             deEsser.setModel(static_cast<int>(value));
             break;
-        case deBoxAmount: deBoxer.setAmountDb(value); break;
-        case deBoxFreq: deBoxer.setFrequency(value); break;
-        case deEsserAmount: deEsser.setAmountDb(value); break;
-        case deEsserFreq: deEsser.setFrequency(value); break;
-        case multibandLevel: multibandLevelGlide.setValueDb(value); break;
-        case deBoxCue: deBoxer.setCue(value > 0.5f); break;
-        case deEsserCue: deEsser.setCue(value > 0.5f); break;
+        case deBoxAmount:
+            deBoxer.setAmountDb(value);
+            break;
+        case deBoxFreq:
+            deBoxer.setFrequency(value);
+            break;
+        case deEsserAmount:
+            deEsser.setAmountDb(value);
+            break;
+        case deEsserFreq:
+            deEsser.setFrequency(value);
+            break;
+        case multibandLevel:
+            multibandLevelGlide.setValueDb(value);
+            break;
+        case deBoxCue:
+            deBoxer.setCue(value > 0.5f);
+            break;
+        case deEsserCue:
+            deEsser.setCue(value > 0.5f);
+            break;
 
-        case comprModel: compressor.setModel(static_cast<int>(value)); break;
-        case comprAmount: compressor.setAmount(value, n); break;
-        case comprTime: compressor.setTime(n); break;
-        case comprLfSens: compressor.setLowFrequencySensitivity(n); break;
-        case comprLevel: compressor.setLevelDb(value); break;
-        case expanderGate: gate.setThresholdDb(value); break;
+        case comprModel:
+            compressor.setModel(static_cast<int>(value));
+            break;
+        case comprAmount:
+            compressor.setAmount(value, n);
+            break;
+        case comprTime:
+            compressor.setTime(n);
+            break;
+        case comprLfSens:
+            compressor.setLowFrequencySensitivity(n);
+            break;
+        case comprLevel:
+            compressor.setLevelDb(value);
+            break;
+        case expanderGate:
+            gate.setThresholdDb(value);
+            break;
 
         case eqModel:
             eq.model = std::clamp(static_cast<int>(value), 0, 6);
             equaliser.updateAll();
             break;
-        case eqLowCut: eq.lowCutHz = value; equaliser.updateLowCut(); break;
-        case eqHpfOn: eq.lowCutOn = value > 0.5f; equaliser.updateLowCut(); break;
-        case eqLowGain: eq.lowGain = 2.0f * n - 1.0f; equaliser.updateLow(); break;
-        case eqLowFreq: eq.lowHz = value; equaliser.updateLow(); break;
-        case eqMidGain: eq.midGain = 2.0f * n - 1.0f; equaliser.updateMid(); break;
-        case eqMidFreq: eq.midHz = value; equaliser.updateMid(); break;
-        case eqHighGain: eq.highGain = 2.0f * n - 1.0f; equaliser.updateHigh(); break;
-        case eqHighFreq: eq.highHz = value; equaliser.updateHigh(); break;
-        case eqLevel: equaliser.setLevelDb(value); break;
-        case eqPosition: eqBeforeDynamics = n < 0.5f; break;
+        case eqLowCut:
+            eq.lowCutHz = value;
+            equaliser.updateLowCut();
+            break;
+        case eqHpfOn:
+            eq.lowCutOn = value > 0.5f;
+            equaliser.updateLowCut();
+            break;
+        case eqLowGain:
+            eq.lowGain = 2.0f * n - 1.0f;
+            equaliser.updateLow();
+            break;
+        case eqLowFreq:
+            eq.lowHz = value;
+            equaliser.updateLow();
+            break;
+        case eqMidGain:
+            eq.midGain = 2.0f * n - 1.0f;
+            equaliser.updateMid();
+            break;
+        case eqMidFreq:
+            eq.midHz = value;
+            equaliser.updateMid();
+            break;
+        case eqHighGain:
+            eq.highGain = 2.0f * n - 1.0f;
+            equaliser.updateHigh();
+            break;
+        case eqHighFreq:
+            eq.highHz = value;
+            equaliser.updateHigh();
+            break;
+        case eqLevel:
+            equaliser.setLevelDb(value);
+            break;
+        case eqPosition:
+            eqBeforeDynamics = n < 0.5f;
+            break;
 
-        case spaceAmount: space.setAmount(n); break;
-        case spaceWide: space.setWidth(value); break;
-        case spaceTone: space.setTone(value); break;
-        case spaceLevel: space.setLevelDb(value); break;
-        case spaceDepth: space.setPreDelaySeconds(value); break;
+        case spaceAmount:
+            space.setAmount(n);
+            break;
+        case spaceWide:
+            space.setWidth(value);
+            break;
+        case spaceTone:
+            space.setTone(value);
+            break;
+        case spaceLevel:
+            space.setLevelDb(value);
+            break;
+        case spaceDepth:
+            space.setPreDelaySeconds(value);
+            break;
 
-        case delayModel: delay.setModel(static_cast<int>(value)); break;
-        case delayAmount: delay.setAmount(n); break;
-        case delayTime: delay.setEchoRow(Echo::time, value); break;
-        case syncSpeed: delay.setEchoRow(Echo::syncSpeed, value); break;
-        case delaySync: delay.setEchoRow(Echo::syncOnOff, value); break;
-        case delayLevel: delay.setEchoRow(Echo::outLevel, value); break;
+        case delayModel:
+            delay.setModel(static_cast<int>(value));
+            break;
+        case delayAmount:
+            delay.setAmount(n);
+            break;
+        case delayTime:
+            delay.setEchoRow(Echo::time, value);
+            break;
+        case syncSpeed:
+            delay.setEchoRow(Echo::syncSpeed, value);
+            break;
+        case delaySync:
+            delay.setEchoRow(Echo::syncOnOff, value);
+            break;
+        case delayLevel:
+            delay.setEchoRow(Echo::outLevel, value);
+            break;
 
-        case limiterThreshold: limiter.setThreshold(value, n); break;
-        case masterLeft: masterLeftGlide.setValueDb(value); break;
-        case masterRight: masterRightGlide.setValueDb(value); break;
-        case masterStereoMode: masterMono = n < 0.5f; break;
-        default: break;
+        case limiterThreshold:
+            limiter.setThreshold(value, n);
+            break;
+        case masterLeft:
+            masterLeftGlide.setValueDb(value);
+            break;
+        case masterRight:
+            masterRightGlide.setValueDb(value);
+            break;
+        case masterStereoMode:
+            masterMono = n < 0.5f;
+            break;
+        default:
+            break;
     }
 }
 
@@ -628,7 +771,14 @@ float VoiceStripDSP::getMeter(int index) noexcept
 {
     switch (index)
     {
-        case 0: case 10: case 20: case 30: case 40: case 50: case 60: case 70:
+        case 0:
+        case 10:
+        case 20:
+        case 30:
+        case 40:
+        case 50:
+        case 60:
+        case 70:
             return peaks.takeDb(index / 10);
         case 31:
         {
@@ -648,7 +798,8 @@ float VoiceStripDSP::getMeter(int index) noexcept
             return r < 1.0e-5f ? -100.0f : 20.0f * std::log10(r);
         }
         case 80:
-            return 20.0f * std::log10(std::exp(-5.0f * limiterCharge.load(std::memory_order_relaxed))) +
+            return 20.0f *
+                       std::log10(std::exp(-5.0f * limiterCharge.load(std::memory_order_relaxed))) +
                    0.1f;
         case 81:
         case 82:
