@@ -16,12 +16,6 @@ struct DeBoxModel
 constexpr DeBoxModel models[6] = {{3.4f, 0.4f, 0.02f, 0.5f},  {3.4f, 1.0f, 0.02f, 0.5f},
                                   {2.0f, 0.4f, 0.04f, 1.0f},  {3.4f, 0.4f, 0.08f, 0.5f},
                                   {5.0f, 0.4f, 0.015f, 0.5f}, {3.4f, 0.4f, 0.005f, 0.2f}};
-
-/** The one-pole coefficient whose step response reaches 99 % in seconds. */
-float coefficientFor(float seconds, float rate) noexcept
-{
-    return 1.0f - std::pow(10.0f, -2.0f / (seconds * rate));
-}
 } // namespace
 
 void DeBoxer::setModel(int model) noexcept
@@ -39,7 +33,7 @@ void DeBoxer::prepare(int numChannels, float rate) noexcept
 {
     channels = std::clamp(numChannels, 1, 2);
     sampleRate = rate;
-    detector.sampleRate = band[0].sampleRate = rate;
+    detector.bandPass.sampleRate = band[0].sampleRate = rate;
     cueStep = SampleBlock::numSamples / (0.1f * rate);
     updateTimes();
     designBandPasses();
@@ -47,10 +41,9 @@ void DeBoxer::prepare(int numChannels, float rate) noexcept
 
 void DeBoxer::reset() noexcept
 {
-    detector.clearHistory();
+    detector.reset();
     band[0].clearHistory();
     band[1].clearHistory();
-    envelope = 0.0f;
     gain = 1.0f;
     displayGain = 1.0f;
 }
@@ -69,13 +62,13 @@ void DeBoxer::setFrequency(float hz) noexcept
 void DeBoxer::updateTimes() noexcept
 {
     // The attack runs 5 % slower than its stored time.
-    attack = coefficientFor(1.05f * attackSeconds, sampleRate);
-    release = coefficientFor(releaseSeconds, sampleRate);
+    attack = BandDetector::coefficientFor(1.05f * attackSeconds, sampleRate);
+    release = BandDetector::coefficientFor(releaseSeconds, sampleRate);
 }
 
 void DeBoxer::designBandPasses() noexcept
 {
-    detector.setBandpass(frequency, 1.0f);
+    detector.bandPass.setBandpass(frequency, 1.0f);
     band[0].setBandpass(frequency, 1.0f / q);
     sectionpairs::copyToSecond(band);
 }
@@ -83,12 +76,7 @@ void DeBoxer::designBandPasses() noexcept
 void DeBoxer::process(SampleBlock* out, const SampleBlock* in) noexcept
 {
     constexpr int n = SampleBlock::numSamples;
-    if (channels == 1)
-        blockScale(detected.data, in[0].data, 2.0f);
-    else
-        blockAdd(detected.data, in[0].data, in[1].data);
-
-    detector.processBlock(detected.data);
+    detector.filter(detected, in, channels);
     blockCopy(cueSignal, detected);
     blockAbsInPlace(detected.data);
 
@@ -96,10 +84,10 @@ void DeBoxer::process(SampleBlock* out, const SampleBlock* in) noexcept
     for (int i = 0; i < n; ++i)
     {
         const float d = detected.data[i];
-        envelope += (d - envelope) * (d > envelope ? attack : release);
+        const float envelope = detector.follow(d, attack, release);
         const float target =
             envelope > threshold ? std::pow(envelope * inverseThreshold, exponent) : 1.0f;
-        gain += (target - gain) * (gain > target ? attack : release);
+        gain = BandDetector::glide(gain, target, attack, release);
         gainMinusOne.data[i] = gain - 1.0f;
     }
     displayGain = gain;

@@ -2,6 +2,7 @@
 
 #include "dsp/core/SampleBlock.h"
 #include "dsp/filters/BiquadSection.h"
+#include "dsp/models/strip/BandDetector.h"
 
 /** The strip's de-boxer: a compressor acting on one band (200..1000 Hz) of the signal. A
     band-pass of the summed channels drives an envelope and a gain law above the threshold; the
@@ -33,9 +34,10 @@ private:
 
     int channels = 1;
     float sampleRate = 44100.0f;
-    BiquadSection detector, band[2];
+    BandDetector detector;
+    BiquadSection band[2];
     float attack = 0.0f, release = 0.0f;
-    float envelope = 0.0f, gain = 1.0f;
+    float gain = 1.0f;
     float threshold = 1.0f, exponent = -0.70588237f;
     float frequency = 500.0f, q = 0.4f;
     float attackSeconds = 0.02f, releaseSeconds = 0.5f;

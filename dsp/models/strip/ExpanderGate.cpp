@@ -9,16 +9,16 @@
 void ExpanderGate::prepare(int numChannels, float rate) noexcept
 {
     channels = std::clamp(numChannels, 1, 2);
-    attack = 1.0f - std::pow(10.0f, -2.0f / (1.05f * 0.002f * rate));
-    release = 1.0f - std::pow(10.0f, -2.0f / (0.3f * rate));
-    detector.sampleRate = rate;
-    detector.setBandpass(500.0f, 1.0f);
+    // The attack runs 5 % slower than its 2 ms.
+    attack = BandDetector::coefficientFor(1.05f * 0.002f, rate);
+    release = BandDetector::coefficientFor(0.3f, rate);
+    detector.bandPass.sampleRate = rate;
+    detector.bandPass.setBandpass(500.0f, 1.0f);
 }
 
 void ExpanderGate::reset() noexcept
 {
-    detector.clearHistory();
-    envelope = 0.0f;
+    detector.reset();
     gain = 1.0f;
 }
 
@@ -30,25 +30,21 @@ void ExpanderGate::setThresholdDb(float dB) noexcept
 
 void ExpanderGate::process(SampleBlock* out, const SampleBlock* in) noexcept
 {
-    if (channels == 1)
-        blockScale(detected.data, in[0].data, 2.0f);
-    else
-        blockAdd(detected.data, in[0].data, in[1].data);
-    detector.processBlock(detected.data);
+    detector.filter(detected, in, channels);
     blockAbsInPlace(detected.data);
 
     const float inverseThreshold = 1.0f / threshold;
     for (int i = 0; i < SampleBlock::numSamples; ++i)
     {
         const float d = detected.data[i];
-        envelope += (d - envelope) * (d > envelope ? attack : release);
+        const float envelope = detector.follow(d, attack, release);
         float target = 1.0f;
         if (envelope < threshold)
         {
             const float r = envelope * inverseThreshold;
             target = r * r * r;
         }
-        gain += (target - gain) * (gain > target ? attack : release);
+        gain = BandDetector::glide(gain, target, attack, release);
         detected.data[i] = gain;
     }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/core/SampleBlock.h"
-#include "dsp/filters/BiquadSection.h"
+#include "dsp/models/strip/BandDetector.h"
 
 /** The strip's expander gate in front of its compressor: a 500 Hz band-pass of the summed
     channels drives an envelope; below the threshold the gain follows the cube of envelope over
@@ -22,9 +22,9 @@ public:
 
 private:
     int channels = 1;
-    BiquadSection detector;
+    BandDetector detector;
     float attack = 0.0f, release = 0.0f;
-    float envelope = 0.0f, gain = 1.0f, threshold = 1.0f;
+    float gain = 1.0f, threshold = 1.0f;
     bool on = false;
     SampleBlock detected;
 };
