@@ -122,6 +122,22 @@ juce::File ScriptedUiServices::browseForFileToSave(const juce::String& title,
     return recordChooser(Request::Kind::saveChooser, title, initialFileOrFolder, patterns);
 }
 
+juce::Array<juce::File> ScriptedUiServices::browseForFilesToOpen(const juce::String& title,
+                                                                 const juce::File& initialFileOrFolder,
+                                                                 const juce::String& patterns)
+{
+    auto& request = record(Request::Kind::openChooser, title, {});
+    request.text = patterns;
+    request.file = initialFileOrFolder;
+    return takeFront(filesAnswers).value_or(juce::Array<juce::File>());
+}
+
+juce::File ScriptedUiServices::browseForDirectory(const juce::String& title,
+                                                  const juce::File& initialFolder)
+{
+    return recordChooser(Request::Kind::folderChooser, title, initialFolder, {});
+}
+
 int ScriptedUiServices::showMenu(const juce::PopupMenu& menu, const juce::PopupMenu::Options&)
 {
     record(Request::Kind::menu, {}, {}).menuItems = listItems(menu);

@@ -29,6 +29,7 @@ public:
             prompt,
             openChooser,
             saveChooser,
+            folderChooser,
             menu,
             menuAsync,
             openWebAddress,
@@ -61,6 +62,8 @@ public:
     void answerPrompt(std::optional<juce::String> text) { promptAnswers.push_back(text); }
     /** The file a chooser gives; juce::File() cancels. */
     void answerChooser(const juce::File& file) { chooserAnswers.push_back(file); }
+    /** The files a dialog for several files gives; an empty list cancels. */
+    void answerFilesChooser(const juce::Array<juce::File>& files) { filesAnswers.push_back(files); }
     void answerMenu(int itemId) { menuAnswers.push_back(itemId); }
     /** The result given by the openers (ok by default). */
     void setOpenerResult(const juce::Result& result) { openerResult = result; }
@@ -90,6 +93,11 @@ public:
                                    const juce::String& patterns) override;
     juce::File browseForFileToSave(const juce::String& title, const juce::File& initialFileOrFolder,
                                    const juce::String& patterns) override;
+    juce::Array<juce::File> browseForFilesToOpen(const juce::String& title,
+                                                 const juce::File& initialFileOrFolder,
+                                                 const juce::String& patterns) override;
+    juce::File browseForDirectory(const juce::String& title,
+                                  const juce::File& initialFolder) override;
     int showMenu(const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) override;
     void showMenuAsync(const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
                        std::function<void(int)> callback) override;
@@ -112,6 +120,7 @@ private:
     std::deque<bool> confirmAnswers;
     std::deque<std::optional<juce::String>> promptAnswers;
     std::deque<juce::File> chooserAnswers;
+    std::deque<juce::Array<juce::File>> filesAnswers;
     std::deque<int> menuAnswers;
     std::deque<std::function<void(int)>> pendingMenus;
     juce::Result openerResult = juce::Result::ok();

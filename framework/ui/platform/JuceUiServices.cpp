@@ -62,6 +62,21 @@ juce::File JuceUiServices::browseForFileToSave(const juce::String& title,
     return chooser.browseForFileToSave(true) ? chooser.getResult() : juce::File();
 }
 
+juce::Array<juce::File> JuceUiServices::browseForFilesToOpen(const juce::String& title,
+                                                             const juce::File& initialFileOrFolder,
+                                                             const juce::String& patterns)
+{
+    juce::FileChooser chooser(title, initialFileOrFolder, patterns, true, false, nullptr);
+    return chooser.browseForMultipleFilesToOpen() ? chooser.getResults() : juce::Array<juce::File>();
+}
+
+juce::File JuceUiServices::browseForDirectory(const juce::String& title,
+                                              const juce::File& initialFolder)
+{
+    juce::FileChooser chooser(title, initialFolder, {}, true, false, nullptr);
+    return chooser.browseForDirectory() ? chooser.getResult() : juce::File();
+}
+
 int JuceUiServices::showMenu(const juce::PopupMenu& menu, const juce::PopupMenu::Options& options)
 {
     return juce::PopupMenu(menu).showMenu(options);

@@ -29,6 +29,11 @@ public:
                                    const juce::String& patterns) override;
     juce::File browseForFileToSave(const juce::String& title, const juce::File& initialFileOrFolder,
                                    const juce::String& patterns) override;
+    juce::Array<juce::File> browseForFilesToOpen(const juce::String& title,
+                                                 const juce::File& initialFileOrFolder,
+                                                 const juce::String& patterns) override;
+    juce::File browseForDirectory(const juce::String& title,
+                                  const juce::File& initialFolder) override;
 
     int showMenu(const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) override;
     void showMenuAsync(const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,

@@ -62,6 +62,14 @@ public:
     virtual juce::File browseForFileToSave(const juce::String& title,
                                            const juce::File& initialFileOrFolder,
                                            const juce::String& patterns) = 0;
+    /** The files chosen in an open dialog that lets several be picked; empty when
+        cancelled. */
+    virtual juce::Array<juce::File> browseForFilesToOpen(const juce::String& title,
+                                                         const juce::File& initialFileOrFolder,
+                                                         const juce::String& patterns) = 0;
+    /** The folder chosen in a folder dialog starting there; juce::File() when cancelled. */
+    virtual juce::File browseForDirectory(const juce::String& title,
+                                          const juce::File& initialFolder) = 0;
     /** A save dialog for files of one kind: a chosen name without extension gets the
         extension (without dot). When the file so named exists, the user is asked before it
         is replaced (the dialog could only ask about the name as typed); juce::File() when

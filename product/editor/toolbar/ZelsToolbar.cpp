@@ -135,6 +135,17 @@ ZelsToolbar::ZelsToolbar(ZelsEditor& owner)
             onAction(Action::openBurgerMenu);
     };
     addAndMakeVisible(burgerButton);
+
+    if (presetManager != nullptr)
+    {
+        presetActions = std::make_unique<ZelsPresetActions>(ZelsPresetActions::Context{
+            core, *presetManager, presetIndexByName, usesBanksAndPresetsPanel, &editor,
+            presetMenuButton.get()});
+        burgerMenu = std::make_unique<ZelsBurgerMenu>(ZelsBurgerMenu::Context{
+            editor, *presetManager, presetIndexByName, *presetActions, &burgerButton});
+    }
+
+    onAction = [this](Action action) { performAction(action); };
 }
 
 ZelsToolbar::~ZelsToolbar()
@@ -252,6 +263,27 @@ void ZelsToolbar::buttonClicked(juce::Button* button)
         onAction(Action::loadNextPreset);
     else if (button == previousButton.get())
         onAction(Action::loadPreviousPreset);
+}
+
+void ZelsToolbar::performAction(Action action)
+{
+    if (presetActions == nullptr)
+        return;
+
+    const auto altHeld = juce::ModifierKeys::getCurrentModifiersRealtime().isAltDown();
+
+    switch (action)
+    {
+        case Action::loadPreviousPreset: presetActions->performPresetLoadOfAdjacent(false); break;
+        case Action::loadNextPreset: presetActions->performPresetLoadOfAdjacent(true); break;
+        case Action::openPresetMenu:
+            presetActions->popupPresetMenu(altHeld);
+            break;
+        case Action::savePreset: presetActions->savePreset(); break;
+        case Action::savePresetAs: presetActions->savePresetAs(); break;
+        case Action::openBurgerMenu: burgerMenu->popup(altHeld); break;
+        case Action::openBanksAndPresetsPanel: break;
+    }
 }
 
 void ZelsToolbar::refresh_()

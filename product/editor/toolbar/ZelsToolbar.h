@@ -9,6 +9,8 @@
 #include "product/editor/lookandfeel/ZelsButtonLookAndFeel.h"
 #include "product/editor/toolbar/PresetIndexByName.h"
 #include "product/editor/toolbar/ZelsABWidgetsCarer.h"
+#include "product/editor/toolbar/ZelsBurgerMenu.h"
+#include "product/editor/toolbar/ZelsPresetActions.h"
 
 #include <functional>
 #include <memory>
@@ -48,8 +50,17 @@ public:
     explicit ZelsToolbar(ZelsEditor& editor);
     ~ZelsToolbar() override;
 
-    /** Told of every click on a preset or menu button; nothing happens while it is unset. */
+    /** Told of every click on a preset or menu button; performAction by default, nothing
+        happens while it is unset. */
     std::function<void(Action)> onAction;
+
+    /** Does what the button asks for. */
+    void performAction(Action action);
+
+    /** The preset operations; null without a user preset database. */
+    ZelsPresetActions* getPresetActions() const noexcept { return presetActions.get(); }
+    /** The burger menu; null without a user preset database. */
+    ZelsBurgerMenu* getBurgerMenu() const noexcept { return burgerMenu.get(); }
 
     /** The non-empty presets of the user database's first bank by name (empty with the
         banks-and-presets panel). */
@@ -96,6 +107,8 @@ private:
 
     kp::PresetManager* presetManager = nullptr;
     PresetIndexByName presetIndexByName;
+    std::unique_ptr<ZelsPresetActions> presetActions;
+    std::unique_ptr<ZelsBurgerMenu> burgerMenu;
 
     std::unique_ptr<juce::Label> presetNameLabel;
     std::unique_ptr<kp::CurrentPresetNameDisplayCarer> presetNameCarer;
