@@ -1,6 +1,7 @@
 #include "product/editor/toolbar/ZelsToolbar.h"
 
 #include "framework/core/resources/PluginResources.h"
+#include "framework/core/setup/PluginSetup.h"
 #include "product/editor/family/ZelsEditor.h"
 #include "product/editor/lookandfeel/ZelsColours.h"
 #include "product/editor/lookandfeel/ZelsFonts.h"
@@ -150,6 +151,7 @@ ZelsToolbar::ZelsToolbar(ZelsEditor& owner)
 
 ZelsToolbar::~ZelsToolbar()
 {
+    panelBackdrop.removeMouseListener(&backdropMouseListener);
     if (presetManager != nullptr)
         presetManager->removeListener(this);
 }
@@ -282,8 +284,40 @@ void ZelsToolbar::performAction(Action action)
         case Action::savePreset: presetActions->savePreset(); break;
         case Action::savePresetAs: presetActions->savePresetAs(); break;
         case Action::openBurgerMenu: burgerMenu->popup(altHeld); break;
-        case Action::openBanksAndPresetsPanel: break;
+        case Action::openBanksAndPresetsPanel: showBanksAndPresetsPanel(); break;
     }
+}
+
+void ZelsToolbar::showBanksAndPresetsPanel()
+{
+    if (banksAndPresetsPanel == nullptr)
+    {
+        editor.addChildComponent(panelBackdrop);
+        banksAndPresetsPanel = std::make_unique<BanksAndPresetsPanel>(editor.getZelsCore());
+
+        auto& browser = banksAndPresetsPanel->getBrowser();
+        browser.onPresetLoaded = browser.onPresetSaved = [this](int, int)
+        { panelBackdrop.setVisible(false); };
+
+        panelBackdrop.addAndMakeVisible(*banksAndPresetsPanel);
+        panelBackdrop.setInterceptsMouseClicks(true, true);
+        panelBackdrop.addMouseListener(&backdropMouseListener, false);
+        backdropMouseListener.onMouseDown = [this](const juce::MouseEvent&)
+        { banksAndPresetsPanel->setVisible(false); };
+        backdropMouseListener.onMouseUp = [this](const juce::MouseEvent&)
+        { panelBackdrop.setVisible(false); };
+    }
+
+    panelBackdrop.setBounds(editor.getLocalBounds());
+    panelBackdrop.setVisible(true);
+    panelBackdrop.toFront(true);
+    banksAndPresetsPanel->setVisible(true);
+    banksAndPresetsPanel->setTopLeftPosition(panelBackdrop.getLocalPoint(
+        presetMenuButton.get(), presetMenuButton->getLocalBounds().getBottomLeft()));
+
+    const auto* setup = editor.getZelsCore().getSetup();
+    banksAndPresetsPanel->getBrowser().selectPreset(setup != nullptr ? setup->getSourcePresetId()
+                                                                     : juce::String());
 }
 
 void ZelsToolbar::refresh_()

@@ -6,8 +6,10 @@
 #include "framework/ui/binders/ParameterSwitchCarer.h"
 #include "framework/ui/binders/UndoRedoButtonCarer.h"
 #include "framework/ui/widgets/PresetDirtyIndicator.h"
+#include "product/editor/brox/LambdaMouseListener.h"
 #include "product/editor/lookandfeel/ZelsButtonLookAndFeel.h"
 #include "product/editor/toolbar/PresetIndexByName.h"
+#include "product/editor/toolbar/BanksAndPresetsPanel.h"
 #include "product/editor/toolbar/ZelsABWidgetsCarer.h"
 #include "product/editor/toolbar/ZelsBurgerMenu.h"
 #include "product/editor/toolbar/ZelsPresetActions.h"
@@ -59,6 +61,17 @@ public:
 
     /** The preset operations; null without a user preset database. */
     ZelsPresetActions* getPresetActions() const noexcept { return presetActions.get(); }
+    /** Opens the banks-and-presets panel under the preset button, over a backdrop that
+        covers the editor and closes the panel on a click outside it; the panel shows the
+        current preset. A load or a save in the panel closes it. */
+    void showBanksAndPresetsPanel();
+    /** Null until the panel was first opened. */
+    BanksAndPresetsPanel* getBanksAndPresetsPanel() const noexcept
+    {
+        return banksAndPresetsPanel.get();
+    }
+    juce::Component& getPanelBackdrop() noexcept { return panelBackdrop; }
+
     /** The burger menu; null without a user preset database. */
     ZelsBurgerMenu* getBurgerMenu() const noexcept { return burgerMenu.get(); }
 
@@ -109,6 +122,10 @@ private:
     PresetIndexByName presetIndexByName;
     std::unique_ptr<ZelsPresetActions> presetActions;
     std::unique_ptr<ZelsBurgerMenu> burgerMenu;
+
+    brox::LambdaMouseListener backdropMouseListener;
+    juce::Component panelBackdrop{"panelBackdrop"};
+    std::unique_ptr<BanksAndPresetsPanel> banksAndPresetsPanel;
 
     std::unique_ptr<juce::Label> presetNameLabel;
     std::unique_ptr<kp::CurrentPresetNameDisplayCarer> presetNameCarer;

@@ -17,6 +17,10 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(core, nullptr);
+        // The toolbar makes a first bank in the emptied database.
+        auto& presets = *resources->getUserPresetManager();
+        while (presets.getNumBanks() > 0)
+            ASSERT_TRUE(presets.deleteBank(0, true));
         toolbar = &makeEditor().getToolbar();
         ASSERT_NE(toolbar->getBurgerMenu(), nullptr);
     }
@@ -220,6 +224,12 @@ TEST_F(ZelsBurgerMenuTest, ExportsWriteFilesThatImportBack)
     const auto preset = userPresets().parsePresetXml(std::move(element), "Mine");
     ASSERT_TRUE(preset.has_value());
     EXPECT_EQ(preset->name, "Mine");
+
+    // A write that fails is reported and stores no folder.
+    ui.answerChooser(folder.getChildFile("missing/Mine.cvp"));
+    menu().perform(ZelsBurgerMenu::exportStateItemId, {});
+    EXPECT_EQ(ui.requestsOf(Kind::message).back().title, "Save error");
+    EXPECT_EQ(storedFolder(), folder.getFolder().getFullPathName());
 
     core->setSource({}, {}, {}, true);
     core->setDirty(false, true);

@@ -14,6 +14,10 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(core, nullptr);
+        // The toolbar makes a first bank in the emptied database.
+        auto& presets = *resources->getUserPresetManager();
+        while (presets.getNumBanks() > 0)
+            ASSERT_TRUE(presets.deleteBank(0, true));
         toolbar = &makeEditor().getToolbar();
         ASSERT_NE(toolbar->getPresetActions(), nullptr);
     }
