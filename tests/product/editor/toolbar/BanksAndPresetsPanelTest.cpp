@@ -1,4 +1,5 @@
 #include "../family/FamilyEditorFixture.h"
+#include "ToolbarFixture.h"
 
 #include "framework/core/setup/PluginSetup.h"
 #include "framework/ui/browser/BankListBox.h"
@@ -16,10 +17,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(core, nullptr);
-        // The toolbar makes a first bank in the emptied database.
-        auto& presets = *resources->getUserPresetManager();
-        while (presets.getNumBanks() > 0)
-            ASSERT_TRUE(presets.deleteBank(0, true));
+        toolbartest::emptyDatabase(userPresets());
         ZelsEditor::Options options;
         options.usesBanksAndPresetsPanel = true;
         panelEditor =
@@ -59,15 +57,6 @@ protected:
     }
 
     kp::PresetManager& userPresets() { return *resources->getUserPresetManager(); }
-
-    void store(int position, const juce::String& name)
-    {
-        kp::PresetManager::PresetData data;
-        data.name = name;
-        core->getState(data.content, kp::PluginCore::presetStateMode);
-        data.productName = userPresets().getProductName();
-        ASSERT_TRUE(userPresets().storePresetData(true, 0, position, data, true));
-    }
 
     std::unique_ptr<familytest::TestEditor> panelEditor;
     std::unique_ptr<ZelsToolbar> toolbar;
@@ -155,8 +144,8 @@ TEST_F(BanksAndPresetsPanelTest, BrowserIsLaidOutAndStyledInsideTheFrame)
 
 TEST_F(BanksAndPresetsPanelTest, ShowsTheCurrentPresetAndClosesAfterALoadOrASave)
 {
-    store(0, "Alpha");
-    store(1, "Beta");
+    toolbartest::storeCurrentState(*core, userPresets(), 0, 0, "Alpha");
+    toolbartest::storeCurrentState(*core, userPresets(), 0, 1, "Beta");
     ASSERT_TRUE(core->loadPreset(userPresets(), 0, 1).wasOk());
 
     auto& browser = openByButton().getBrowser();

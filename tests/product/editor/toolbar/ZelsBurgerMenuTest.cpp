@@ -1,32 +1,18 @@
-#include "../EditorFixture.h"
+#include "ToolbarFixture.h"
 
 #include "framework/core/setup/PluginSetup.h"
 #include "framework/presets/PresetExchange.h"
-#include "product/editor/toolbar/ZelsToolbar.h"
 #include "product/engine/ZelsResources.h"
-#include "support/ScriptedUiServices.h"
 #include "support/TemporaryFolder.h"
 
 namespace
 {
-using Kind = zeltest::ScriptedUiServices::Request::Kind;
+using toolbartest::Kind;
 
-class ZelsBurgerMenuTest : public editortest::EditorFixture
+class ZelsBurgerMenuTest : public toolbartest::ToolbarFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(core, nullptr);
-        // The toolbar makes a first bank in the emptied database.
-        auto& presets = *resources->getUserPresetManager();
-        while (presets.getNumBanks() > 0)
-            ASSERT_TRUE(presets.deleteBank(0, true));
-        toolbar = &makeEditor().getToolbar();
-        ASSERT_NE(toolbar->getBurgerMenu(), nullptr);
-    }
-
     ZelsBurgerMenu& menu() { return *toolbar->getBurgerMenu(); }
-    kp::PresetManager& userPresets() { return *resources->getUserPresetManager(); }
 
     juce::StringArray items(bool altHeld)
     {
@@ -40,37 +26,11 @@ protected:
                                      " Paste current state");
     }
 
-    void store(int bank, int position, const juce::String& name)
-    {
-        kp::PresetManager::PresetData data;
-        data.name = name;
-        core->getState(data.content, kp::PluginCore::presetStateMode);
-        data.productName = userPresets().getProductName();
-        ASSERT_TRUE(userPresets().storePresetData(true, bank, position, data, true));
-    }
-
-    juce::StringArray bankNames()
-    {
-        juce::StringArray names;
-        for (int i = 0; i < userPresets().getNumPresets(0); ++i)
-            names.add(userPresets().getPresetName(0, i));
-        return names;
-    }
-
-    bool eq() const
-    {
-        return core->getSetup()->getParameterBoolValue(kp::ParameterAddress("eq_power"));
-    }
-
-    void toggleEq() { core->setParameterBoolValue(kp::ParameterAddress("eq_power"), !eq(), true, nullptr); }
-
     juce::String storedFolder()
     {
         return preferences().getValue(ZelsResources::importExportDirectoryId).toString();
     }
 
-    ZelsToolbar* toolbar = nullptr;
-    zeltest::ScriptedUiServices ui;
     zeltest::TemporaryFolder folder;
 };
 

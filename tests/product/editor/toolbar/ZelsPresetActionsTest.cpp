@@ -1,29 +1,13 @@
-#include "../EditorFixture.h"
-
-#include "framework/core/setup/PluginSetup.h"
-#include "product/editor/toolbar/ZelsToolbar.h"
-#include "support/ScriptedUiServices.h"
+#include "ToolbarFixture.h"
 
 namespace
 {
-using Kind = zeltest::ScriptedUiServices::Request::Kind;
+using toolbartest::Kind;
 
-class ZelsPresetActionsTest : public editortest::EditorFixture
+class ZelsPresetActionsTest : public toolbartest::ToolbarFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(core, nullptr);
-        // The toolbar makes a first bank in the emptied database.
-        auto& presets = *resources->getUserPresetManager();
-        while (presets.getNumBanks() > 0)
-            ASSERT_TRUE(presets.deleteBank(0, true));
-        toolbar = &makeEditor().getToolbar();
-        ASSERT_NE(toolbar->getPresetActions(), nullptr);
-    }
-
     ZelsPresetActions& actions() { return *toolbar->getPresetActions(); }
-    kp::PresetManager& userPresets() { return *resources->getUserPresetManager(); }
 
     /** Stores the current state under the name at the end of the first bank (an empty slot
         for an empty name). */
@@ -31,43 +15,12 @@ protected:
     {
         const auto position = userPresets().getNumPresets(0);
         if (name.isEmpty())
-        {
             ASSERT_TRUE(userPresets().insertEmptyPreset(0, position, true));
-            return;
-        }
-        kp::PresetManager::PresetData data;
-        data.name = name;
-        core->getState(data.content, kp::PluginCore::presetStateMode);
-        data.productName = userPresets().getProductName();
-        ASSERT_TRUE(userPresets().storePresetData(true, 0, position, data, true));
+        else
+            store(0, position, name);
     }
-
-    juce::StringArray bankNames()
-    {
-        juce::StringArray names;
-        for (int i = 0; i < userPresets().getNumPresets(0); ++i)
-            names.add(userPresets().getPresetName(0, i));
-        return names;
-    }
-
-    juce::String sourceName() const { return core->getSetup()->getSourcePresetName(); }
-    juce::String sourceId() const { return core->getSetup()->getSourcePresetId(); }
 
     void makeCurrent(const juce::String& name) { core->setSource({}, name, {}, true); }
-
-    void toggleEq()
-    {
-        const kp::ParameterAddress address("eq_power");
-        core->setParameterBoolValue(address, !eq(), true, nullptr);
-    }
-
-    bool eq() const
-    {
-        return core->getSetup()->getParameterBoolValue(kp::ParameterAddress("eq_power"));
-    }
-
-    ZelsToolbar* toolbar = nullptr;
-    zeltest::ScriptedUiServices ui;
 };
 
 TEST_F(ZelsPresetActionsTest, PreviousAndNextWrapOverTheNamesOfTheFirstBank)

@@ -1,4 +1,4 @@
-#include "../EditorFixture.h"
+#include "ToolbarFixture.h"
 
 #include "framework/core/processor/UndoHistory.h"
 #include "framework/core/setup/PluginSetup.h"
@@ -54,11 +54,7 @@ protected:
 
     void storePreset(int position, const juce::String& name)
     {
-        kp::PresetManager::PresetData data;
-        data.name = name;
-        core->getState(data.content, kp::PluginCore::presetStateMode);
-        data.productName = userPresets().getProductName();
-        ASSERT_TRUE(userPresets().storePresetData(true, 0, position, data, true));
+        toolbartest::storeCurrentState(*core, userPresets(), 0, position, name);
     }
 
     bool power() const { return getBool("power"); }
