@@ -9,7 +9,7 @@ namespace browsertest
 {
 namespace
 {
-struct ChildSpec
+struct ExpectedChild
 {
     const char* name;
     const char* text;
@@ -18,24 +18,24 @@ struct ChildSpec
 };
 
 void expectChildren(kp::PluginPresetManagerComponent& browser,
-                    std::initializer_list<ChildSpec> specs)
+                    std::initializer_list<ExpectedChild> expectedChildren)
 {
-    for (const auto& spec : specs)
+    for (const auto& expected : expectedChildren)
     {
-        SCOPED_TRACE(spec.name);
-        auto* child = browser.findComponent(spec.name);
+        SCOPED_TRACE(expected.name);
+        auto* child = browser.findComponent(expected.name);
         ASSERT_NE(child, nullptr);
-        EXPECT_EQ(child->getBounds(), spec.bounds);
+        EXPECT_EQ(child->getBounds(), expected.bounds);
 
         if (auto* button = dynamic_cast<juce::Button*>(child))
         {
-            EXPECT_EQ(button->getButtonText(), spec.text);
-            EXPECT_EQ(button->getTooltip(), spec.tooltip);
+            EXPECT_EQ(button->getButtonText(), expected.text);
+            EXPECT_EQ(button->getTooltip(), expected.tooltip);
         }
         else if (auto* label = dynamic_cast<juce::Label*>(child))
         {
-            EXPECT_EQ(label->getText(), spec.text);
-            EXPECT_EQ(label->getTooltip(), spec.tooltip);
+            EXPECT_EQ(label->getText(), expected.text);
+            EXPECT_EQ(label->getTooltip(), expected.tooltip);
         }
     }
 }
