@@ -1,15 +1,14 @@
 #include "dsp/models/colouring/DeskAndReel.h"
 #include "tests/dsp/models/colouring/ColouringTestSupport.h"
 #include "tests/dsp/models/compressors/CompressorChecks.h"
+#include "tests/dsp/support/ConcurrentControls.h"
 #include "tests/dsp/support/ModelRig.h"
 #include "tests/dsp/support/ParameterRows.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 namespace
 {
@@ -225,45 +224,19 @@ TEST(DeskAndReel, ProcessesInPlaceAndWithoutAllocating)
 TEST(DeskAndReelConcurrency, ControlsAndMetersWhileProcessing)
 {
     ModelRig rig(DeskAndReel::type);
-    std::atomic<bool> running{true};
-    std::atomic<int> blocks{0};
-    std::atomic<bool> allFinite{true};
-
-    std::thread audio(
-        [&]
+    expectFiniteWhileControlledFromAnotherThread(
+        rig,
+        [&](int i)
         {
-            const Channels input{signals::noise(512, 0.5f, 5), signals::noise(512, 0.5f, 6)};
-            while (running)
-            {
-                for (const auto& channel : rig.render(input))
-                    for (float x : channel)
-                        if (!std::isfinite(x))
-                            allFinite = false;
-                ++blocks;
-            }
+            auto& model = rig.model();
+            model.setParameterNormalised(i % DeskAndReel::numParameters, false,
+                                         (float)((i * 7919) % 101) / 100.0f);
+            for (int meter = 0; meter < 5; ++meter)
+                (void)rig.facade().getMeter(meter);
+            EffectInfo info;
+            model.getInfo(info);
+            if (i % 97 == 0)
+                rig.facade().decayForSilence(100);
         });
-
-    auto& model = rig.model();
-    for (int i = 0; i < 3000; ++i)
-    {
-        const int index = i % DeskAndReel::numParameters;
-        model.setParameterNormalised(index, false, (float)((i * 7919) % 101) / 100.0f);
-        for (int meter = 0; meter < 5; ++meter)
-            (void)rig.facade().getMeter(meter);
-        EffectInfo info;
-        model.getInfo(info);
-        if (i % 97 == 0)
-            rig.facade().decayForSilence(100);
-        if (i % 211 == 0)
-            rig.facade().setActive((i / 211) % 2);
-        // Wait for the audio thread to take part of the changes, never for a fixed time.
-        const int seen = blocks;
-        while (i % 20 == 0 && blocks == seen)
-            std::this_thread::yield();
-    }
-
-    running = false;
-    audio.join();
-    EXPECT_TRUE(allFinite);
 }
 } // namespace

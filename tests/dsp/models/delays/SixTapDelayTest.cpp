@@ -1,15 +1,14 @@
 #include "dsp/models/delays/SixTapDelay.h"
+#include "tests/dsp/support/AllocationFreeControls.h"
+#include "tests/dsp/support/ConcurrentControls.h"
 #include "tests/dsp/support/ModelRig.h"
 #include "tests/dsp/support/ParameterRows.h"
-#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <complex>
 #include <string>
-#include <thread>
 
 namespace
 {
@@ -424,61 +423,13 @@ TEST(SixTapDelay, SilenceInGivesSilenceOutAfterTheTail)
 TEST(SixTapDelayConcurrency, ControlsTempoAndMetersFromTheMessageThreadWhileProcessing)
 {
     ModelRig rig(SixTapDelay::type);
-    std::atomic<bool> running{true};
-    std::atomic<int> blocks{0};
-    std::atomic<bool> allFinite{true};
-
-    std::thread audio(
-        [&]
-        {
-            const Channels input{signals::noise(512, 0.5f, 5), signals::noise(512, 0.5f, 6)};
-            while (running)
-            {
-                for (const auto& channel : rig.render(input))
-                    for (float x : channel)
-                        if (!std::isfinite(x))
-                            allFinite = false;
-                ++blocks;
-            }
-        });
-
-    auto& model = rig.model();
-    for (int i = 0; i < 3000; ++i)
-    {
-        model.setParameterNormalised(i % SixTapDelay::numParameters, false,
-                                     (float)((i * 7919) % 101) / 100.0f);
-        rig.facade().setBpm(60.0f + (float)(i % 120));
-        for (int meter = 0; meter < 8; ++meter)
-            (void)rig.facade().getMeter(meter);
-        if (i % 211 == 0)
-            rig.facade().setActive((i / 211) % 2);
-        // Wait for the audio thread to take part of the changes, never for a fixed time.
-        const int seen = blocks;
-        while (i % 20 == 0 && blocks == seen)
-            std::this_thread::yield();
-    }
-
-    running = false;
-    audio.join();
-    EXPECT_TRUE(allFinite);
+    expectFiniteWhileControlledFromAnotherThread(
+        rig, [&](int i) { setRowTempoAndReadMeters(rig, SixTapDelay::numParameters, i); });
 }
 
 TEST(SixTapDelay, ProcessingAllocatesNothingWhileEveryControlChanges)
 {
     ModelRig rig(SixTapDelay::type);
-    const auto input = signals::noise(512, 0.5f);
-    std::vector<float> left(512), right(512);
-    const float* in[2] = {input.data(), input.data()};
-    float* out[2] = {left.data(), right.data()};
-
-    for (int i = 0; i < 4 * SixTapDelay::numParameters; ++i)
-    {
-        rig.model().setParameterNormalised(i % SixTapDelay::numParameters, false,
-                                           (float)((i * 37) % 11) / 10.0f);
-        rig.facade().setBpm(80.0f + (float)i);
-        zeltest::ScopedAllocationCounter allocations;
-        rig.facade().process(out, in, 512);
-        EXPECT_EQ(allocations.getCount(), 0) << "row " << i % SixTapDelay::numParameters;
-    }
+    expectProcessingAllocatesNothingWhileEveryRowChanges(rig, SixTapDelay::numParameters);
 }
 } // namespace
