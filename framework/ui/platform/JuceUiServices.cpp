@@ -39,6 +39,11 @@ bool JuceUiServices::promptForText(const juce::String& title, const juce::String
         lookAndFeel.createAlertWindow(title, message, "OK", "Cancel", {}, noIcon, 2, associated));
     window->addTextEditor(textFieldName, text, {}, false);
 
+    // Typing goes to the field from the start.
+    window->enterModalState(true);
+    if (auto* field = window->getTextEditor(textFieldName))
+        field->grabKeyboardFocus();
+
     if (window->runModalLoop() != firstButtonResult)
         return false;
 
