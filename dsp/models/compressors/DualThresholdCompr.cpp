@@ -1,7 +1,6 @@
 #include "dsp/models/compressors/DualThresholdCompr.h"
 
 #include "dsp/core/BlockOps.h"
-#include "dsp/models/common/TableParameter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,7 +58,7 @@ const ParameterDescriptor DualThresholdCompr::parameterTable[numParameters] = {
     {PD::linear, -23.0f, 15.0f, 0, "Harmonics", nullptr},
 };
 
-DualThresholdCompr::DualThresholdCompr()
+DualThresholdCompr::DualThresholdCompr() : CompressorModel(parameterTable, -1)
 {
     prepare(2, 2, 44100.0f);
     reset();
@@ -72,15 +71,6 @@ void DualThresholdCompr::reset() noexcept
     frame.slices.reset();
 }
 
-void DualThresholdCompr::prepare(int numInputs, int numOutputs, float newSampleRate)
-{
-    frame.prepare(numInputs, numOutputs, newSampleRate);
-
-    // Values handed over before the first block are applied here; no audio runs meanwhile.
-    applyControls(controls.takeChanged());
-    updateRates();
-}
-
 void DualThresholdCompr::updateRates() noexcept
 {
     // The meters keep the ballistics of 44.1 kHz whatever the rate.
@@ -89,21 +79,9 @@ void DualThresholdCompr::updateRates() noexcept
     channelB.setRate(rate);
 }
 
-int DualThresholdCompr::getInfo(EffectInfo& info) noexcept
-{
-    return describeModel(info, parameterTable, numParameters, frame.reportedLatency());
-}
-
-float DualThresholdCompr::setParameterNormalised(int index, bool queryOnly,
-                                                 float normalised) noexcept
-{
-    return setParameterThroughTable(*this, parameterTable, numParameters, index, queryOnly,
-                                    normalised);
-}
-
 float DualThresholdCompr::setParameter(int index, bool queryOnly, float value) noexcept
 {
-    const float n = frame.setParameter(controls, parameterTable, index, queryOnly, value, -1);
+    const float n = CompressorModel::setParameter(index, queryOnly, value);
 
     // "Oversampling" is on above 0.5, whatever the value's fraction.
     if (!queryOnly && index == oversampling)
@@ -171,16 +149,10 @@ void DualThresholdCompr::applyControls(uint32_t changed) noexcept
     }
 }
 
-void DualThresholdCompr::process(SampleBlock* outputs, const SampleBlock* inputs) noexcept
-{
-    process(outputs, inputs, 0);
-}
-
 void DualThresholdCompr::process(SampleBlock* outputs, const SampleBlock* inputs,
                                  int sideChainCount) noexcept
 {
-    applyControls(controls.takeChanged());
-    frame.meters.applyDecayRequest();
+    beginBlock();
 
     const float lv = levelGain.step();
     const float p = mix.step();
@@ -323,14 +295,4 @@ float DualThresholdCompr::getMeter(int index) noexcept
 float DualThresholdCompr::query(int kind, int, int b) noexcept
 {
     return kind == 3 ? getMeter(b) : 0.0f;
-}
-
-void DualThresholdCompr::setActive(int newActive) noexcept
-{
-    active = newActive;
-}
-
-void DualThresholdCompr::decayForSilence(int milliseconds) noexcept
-{
-    frame.meters.requestDecayForSilence(milliseconds);
 }

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "dsp/core/ParameterDescriptor.h"
-#include "dsp/core/TEffect.h"
 #include "dsp/models/common/GainGlide.h"
-#include "dsp/models/common/PendingControls.h"
-#include "dsp/models/compressors/CompressorFrame.h"
+#include "dsp/models/compressors/CompressorModel.h"
 #include "dsp/models/compressors/DualThresholdChannel.h"
 
 #include <atomic>
@@ -21,11 +19,10 @@
     rates there), so the channels, filters and meters belong to the audio thread. getMeter reads
     published readings from any thread. prepare runs while no audio is processed.
 */
-class DualThresholdCompr : public TEffect
+class DualThresholdCompr : public CompressorModel<21>
 {
 public:
     static constexpr int type = 404;
-    static constexpr int numParameters = 21;
     static const ParameterDescriptor parameterTable[numParameters];
 
     enum Param
@@ -73,13 +70,11 @@ public:
     DualThresholdCompr();
 
     void reset() noexcept override;
-    void prepare(int numInputs, int numOutputs, float sampleRate) override;
-    int getInfo(EffectInfo& info) noexcept override;
-    float setParameterNormalised(int index, bool queryOnly, float normalised) noexcept override;
+
+    /** As CompressorModel::setParameter; "Oversampling" is on above 0.5. */
     float setParameter(int index, bool queryOnly, float value) noexcept override;
 
-    /** One block without side chain. */
-    void process(SampleBlock* outputs, const SampleBlock* inputs) noexcept override;
+    using CompressorModel::process;
 
     /** One block; inputs holds the main blocks followed by sideChainCount (0 to 2) side-chain
         blocks that the detectors follow instead of the main inputs. */
@@ -93,15 +88,9 @@ public:
     /** getMeter (b) for kind 3; 0 otherwise. */
     float query(int kind, int a, int b) noexcept override;
 
-    /** Stores the flag only: switching on resets nothing. */
-    void setActive(int newActive) noexcept override;
-
-    /** Lets the level meters fall, at the start of the next block. */
-    void decayForSilence(int milliseconds) noexcept override;
-
 private:
-    void applyControls(uint32_t changed) noexcept;
-    void updateRates() noexcept;
+    void applyControls(uint32_t changed) noexcept override;
+    void updateRates() noexcept override;
     void processCore(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount) noexcept;
     void processMono(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount) noexcept;
     void processLatVert(SampleBlock* outputs, const SampleBlock* inputs,
@@ -112,7 +101,7 @@ private:
                           const SampleBlock& sideChain) noexcept;
     void saturateMetered(int c, SampleBlock& io, float x) noexcept;
 
-    CompressorFrame frame; // its meters: inputs and outputs of A (left) and B (right)
+    // The frame's meters: inputs and outputs of A (left) and B (right).
     DualThresholdChannel channelA, channelB; // "Left/Mid", "Right/Side"
     DualThresholdChannel* channelOf[2] = {&channelA, &channelB};
     GainGlide levelGain;
@@ -121,7 +110,6 @@ private:
 
     SampleBlock encoded[2], detectors[2], compressed[2], dry;
 
-    PendingControls<numParameters> controls;
     std::atomic<bool> publishedLatVert{true};
     std::atomic<float> publishedGainDb[2] = {}; // "Gain" of A and B, for the input meters
 

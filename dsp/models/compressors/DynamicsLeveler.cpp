@@ -1,7 +1,6 @@
 #include "dsp/models/compressors/DynamicsLeveler.h"
 
 #include "dsp/core/BlockOps.h"
-#include "dsp/models/common/TableParameter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +9,6 @@ namespace
 {
 using PD = ParameterDescriptor;
 constexpr int blockSize = SampleBlock::numSamples;
-constexpr int leftRightUnit = 0, midUnit = 1, sideUnit = 2;
 
 float dbToGain(float dB) noexcept
 {
@@ -23,6 +21,9 @@ float harmonicsDb(LevelerUnit& unit) noexcept
     return level < 1.0e-5f ? -1000.0f : 7.0f * std::log10(level);
 }
 } // namespace
+
+static_assert(DynamicsLeveler::inputMeter == 2 && DynamicsLeveler::sideOutputMeter == 5,
+              "the level meters in the layout levelMeterDb reads");
 
 const ParameterDescriptor DynamicsLeveler::parameterTable[numParameters] = {
     {PD::linear, 0.0f, 100.0f, 0, "Gain", nullptr},
@@ -46,7 +47,7 @@ const ParameterDescriptor DynamicsLeveler::parameterTable[numParameters] = {
     {PD::linear, -1.0f, 1.0f, 0, "Time Constant modifier", nullptr},
 };
 
-DynamicsLeveler::DynamicsLeveler()
+DynamicsLeveler::DynamicsLeveler() : CompressorModel(parameterTable, oversampling)
 {
     prepare(2, 2, 44100.0f);
     reset();
@@ -59,15 +60,6 @@ void DynamicsLeveler::reset() noexcept
     frame.slices.reset();
 }
 
-void DynamicsLeveler::prepare(int numInputs, int numOutputs, float newSampleRate)
-{
-    frame.prepare(numInputs, numOutputs, newSampleRate);
-
-    // Values handed over before the first block are applied here; no audio runs meanwhile.
-    applyControls(controls.takeChanged());
-    updateRates();
-}
-
 void DynamicsLeveler::updateRates() noexcept
 {
     const float rate = frame.processingRate();
@@ -76,22 +68,6 @@ void DynamicsLeveler::updateRates() noexcept
     units[sideUnit].prepare(1, rate);
     frame.meters.setSampleRate(rate);
     frame.publish(runsMidSide());
-}
-
-int DynamicsLeveler::getInfo(EffectInfo& info) noexcept
-{
-    return describeModel(info, parameterTable, numParameters, frame.reportedLatency());
-}
-
-float DynamicsLeveler::setParameterNormalised(int index, bool queryOnly, float normalised) noexcept
-{
-    return setParameterThroughTable(*this, parameterTable, numParameters, index, queryOnly,
-                                    normalised);
-}
-
-float DynamicsLeveler::setParameter(int index, bool queryOnly, float value) noexcept
-{
-    return frame.setParameter(controls, parameterTable, index, queryOnly, value, oversampling);
 }
 
 void DynamicsLeveler::applyControls(uint32_t changed) noexcept
@@ -169,11 +145,11 @@ void DynamicsLeveler::applyControl(int index, float v) noexcept
             side.setHarmonicsGain(n < 0.001f ? 0.02f : dbToGain(v));
             break;
         case midSolo:
-            midSoloOn = v > 0.5f;
+            solo.mid = v > 0.5f;
             updateSolo();
             break;
         case sideSolo:
-            sideSoloOn = v > 0.5f;
+            solo.side = v > 0.5f;
             updateSolo();
             break;
         case oversampling:
@@ -191,22 +167,14 @@ void DynamicsLeveler::applyControl(int index, float v) noexcept
 
 void DynamicsLeveler::updateSolo() noexcept
 {
-    // One solo mutes the other path; both or neither play both.
-    units[midUnit].gainGlide().setScaleA(sideSoloOn && !midSoloOn ? 0.0f : 1.0f);
-    units[sideUnit].gainGlide().setScaleA(midSoloOn && !sideSoloOn ? 0.0f : 1.0f);
-}
-
-void DynamicsLeveler::process(SampleBlock* outputs, const SampleBlock* inputs) noexcept
-{
-    process(outputs, inputs, 0);
+    units[midUnit].gainGlide().setScaleA(solo.midGain());
+    units[sideUnit].gainGlide().setScaleA(solo.sideGain());
 }
 
 void DynamicsLeveler::process(SampleBlock* outputs, const SampleBlock* inputs,
                               int sideChainCount) noexcept
 {
-    applyControls(controls.takeChanged());
-
-    frame.meters.applyDecayRequest();
+    beginBlock();
 
     const float gIn = inLevelGain.step();
     const float o = outputGain.step();
@@ -300,10 +268,9 @@ float DynamicsLeveler::getMeter(int index) noexcept
             return midSide ? units[sideUnit].takeGainReductionDb() : 0.0f;
         case inputMeter:
         case sideInputMeter:
-            return frame.levelDb(LevelMeterSet::inputLeft, index == sideInputMeter);
         case outputMeter:
         case sideOutputMeter:
-            return frame.levelDb(LevelMeterSet::outputLeft, index == sideOutputMeter);
+            return levelMeterDb(index);
         case harmonicsMeter:
             return harmonicsDb(units[midUnit]);
         case secondHarmonicsMeter:
@@ -311,14 +278,4 @@ float DynamicsLeveler::getMeter(int index) noexcept
         default:
             return 0.0f;
     }
-}
-
-void DynamicsLeveler::setActive(int newActive) noexcept
-{
-    active = newActive;
-}
-
-void DynamicsLeveler::decayForSilence(int milliseconds) noexcept
-{
-    frame.meters.requestDecayForSilence(milliseconds);
 }

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "dsp/core/ParameterDescriptor.h"
-#include "dsp/core/TEffect.h"
 #include "dsp/models/common/GainGlide.h"
-#include "dsp/models/common/PendingControls.h"
-#include "dsp/models/compressors/CompressorFrame.h"
+#include "dsp/models/compressors/CompressorModel.h"
 #include "dsp/models/compressors/LevelerUnit.h"
 
 /** The optical levelling amplifier (engine type 413): "Gain" and "Peak Reduction" into an
@@ -19,11 +17,10 @@
     published readings from any thread. prepare runs while no audio is processed. An owner
     that embeds the model calls the same operations.
 */
-class DynamicsLeveler : public TEffect
+class DynamicsLeveler : public CompressorModel<19>
 {
 public:
     static constexpr int type = 413;
-    static constexpr int numParameters = 19;
     static const ParameterDescriptor parameterTable[numParameters];
 
     enum Param
@@ -66,15 +63,10 @@ public:
     DynamicsLeveler();
 
     void reset() noexcept override;
-    void prepare(int numInputs, int numOutputs, float sampleRate) override;
-    int getInfo(EffectInfo& info) noexcept override;
-    float setParameterNormalised(int index, bool queryOnly, float normalised) noexcept override;
-    float setParameter(int index, bool queryOnly, float value) noexcept override;
 
-    /** One block without side chain; outputs may be the inputs. */
-    void process(SampleBlock* outputs, const SampleBlock* inputs) noexcept override;
+    using CompressorModel::process;
 
-    /** One block; inputs holds the main blocks followed by sideChainCount (0 to 2) side-chain
+    /** One block (outputs may be the inputs); inputs holds the main blocks followed by sideChainCount (0 to 2) side-chain
         blocks that the detectors follow instead of the main inputs. */
     void process(SampleBlock* outputs, const SampleBlock* inputs,
                  int sideChainCount) noexcept override;
@@ -83,32 +75,22 @@ public:
         dB; see Meter. Any thread. */
     float getMeter(int index) noexcept override;
 
-    /** Stores the flag only: switching on resets nothing. */
-    void setActive(int newActive) noexcept override;
-
-    /** Lets the level meters fall, at the start of the next block. */
-    void decayForSilence(int milliseconds) noexcept override;
-
 private:
-    void applyControls(uint32_t changed) noexcept;
+    void applyControls(uint32_t changed) noexcept override;
     void applyControl(int index, float value) noexcept;
-    void updateRates() noexcept;
+    void updateRates() noexcept override;
     void updateSolo() noexcept;
     void processCore(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount) noexcept;
     void processMidSide(SampleBlock* outputs, int sideChainCount,
                         const SampleBlock* sideChain) noexcept;
     bool runsMidSide() const noexcept { return frame.runsMidSide(midSideOn); }
 
-    CompressorFrame frame;
     bool midSideOn = false;
     LevelerUnit units[3]; // left/right; mid and channel 0's harmonics; side and channel 1's
     GainGlide inLevelGain, parallelMix = GainGlide::at(0.0f), outputGain = GainGlide::at(0.0f);
-    bool midSoloOn = false, sideSoloOn = false;
 
     SampleBlock coreInputs[OversampledSlices::maxBlocks]; // the saturated channels, side chain
     SampleBlock midPair[2], sidePair[2], midResult, sideResult, dry;
-
-    PendingControls<numParameters> controls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DynamicsLeveler)
 };

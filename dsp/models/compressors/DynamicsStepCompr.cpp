@@ -1,7 +1,6 @@
 #include "dsp/models/compressors/DynamicsStepCompr.h"
 
 #include "dsp/core/BlockOps.h"
-#include "dsp/models/common/TableParameter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +8,6 @@
 namespace
 {
 using PD = ParameterDescriptor;
-constexpr int leftRightUnit = 0, midUnit = 1, sideUnit = 2;
 
 float dbToGain(float dB) noexcept
 {
@@ -23,6 +21,9 @@ void mixParallel(SampleBlock& processed, const SampleBlock& dry, float wet, floa
     blockAddScaledInPlace(processed.data, dry.data, dryGain);
 }
 } // namespace
+
+static_assert(DynamicsStepCompr::inputMeter == 2 && DynamicsStepCompr::sideOutputMeter == 5,
+              "the level meters in the layout levelMeterDb reads");
 
 const ParameterDescriptor DynamicsStepCompr::parameterTable[numParameters] = {
     {PD::linear, -15.0f, 15.0f, 0, "Threshold", "dB"},
@@ -47,7 +48,7 @@ const ParameterDescriptor DynamicsStepCompr::parameterTable[numParameters] = {
     {PD::integer, 0.0f, 1.0f, 0, "Side Solo", ""},
 };
 
-DynamicsStepCompr::DynamicsStepCompr()
+DynamicsStepCompr::DynamicsStepCompr() : CompressorModel(parameterTable, -1)
 {
     prepare(2, 2, 44100.0f);
     reset();
@@ -59,36 +60,14 @@ void DynamicsStepCompr::reset() noexcept
         unit.reset();
 }
 
-void DynamicsStepCompr::prepare(int numInputs, int numOutputs, float newSampleRate)
+void DynamicsStepCompr::updateRates() noexcept
 {
-    frame.prepare(numInputs, numOutputs, newSampleRate);
-
-    // Values handed over before the first block are applied here; no audio runs meanwhile.
-    applyControls(controls.takeChanged());
-
     // The meters keep the ballistics of 44.1 kHz whatever the rate.
     const float rate = frame.processingRate();
     units[leftRightUnit].prepare(rate, frame.numChannels());
     units[midUnit].prepare(rate, 1);
     units[sideUnit].prepare(rate, 1);
     frame.publish(runsMidSide());
-}
-
-int DynamicsStepCompr::getInfo(EffectInfo& info) noexcept
-{
-    return describeModel(info, parameterTable, numParameters, 0);
-}
-
-float DynamicsStepCompr::setParameterNormalised(int index, bool queryOnly,
-                                                float normalised) noexcept
-{
-    return setParameterThroughTable(*this, parameterTable, numParameters, index, queryOnly,
-                                    normalised);
-}
-
-float DynamicsStepCompr::setParameter(int index, bool queryOnly, float value) noexcept
-{
-    return frame.setParameter(controls, parameterTable, index, queryOnly, value, -1);
 }
 
 void DynamicsStepCompr::applyControls(uint32_t changed) noexcept
@@ -134,11 +113,11 @@ void DynamicsStepCompr::applyControls(uint32_t changed) noexcept
             case gainReductionFullScale:
                 break; // a display setting that nothing here reads
             case midSolo:
-                midSoloOn = v > 0.5f;
+                solo.mid = v > 0.5f;
                 updateSolo();
                 break;
             case sideSolo:
-                sideSoloOn = v > 0.5f;
+                solo.side = v > 0.5f;
                 updateSolo();
                 break;
             default:
@@ -177,23 +156,14 @@ void DynamicsStepCompr::applyUnitControl(int index, float v, float n) noexcept
 
 void DynamicsStepCompr::updateSolo() noexcept
 {
-    const bool onlyMid = midSoloOn && !sideSoloOn;
-    const bool onlySide = sideSoloOn && !midSoloOn;
-    units[midUnit].makeUp.setScaleA(onlySide ? 0.0f : 1.0f);
-    units[sideUnit].makeUp.setScaleA(onlyMid ? 0.0f : 1.0f);
-}
-
-void DynamicsStepCompr::process(SampleBlock* outputs, const SampleBlock* inputs) noexcept
-{
-    process(outputs, inputs, 0);
+    units[midUnit].makeUp.setScaleA(solo.midGain());
+    units[sideUnit].makeUp.setScaleA(solo.sideGain());
 }
 
 void DynamicsStepCompr::process(SampleBlock* outputs, const SampleBlock* inputs,
                                 int sideChainCount) noexcept
 {
-    applyControls(controls.takeChanged());
-
-    frame.meters.applyDecayRequest();
+    beginBlock();
 
     const float o = outputLevel.step();
     const float p = parallelMix.step();
@@ -295,20 +265,9 @@ float DynamicsStepCompr::getMeter(int index) noexcept
         case sideGainReductionMeter: return midSide ? takeGainReduction(sideUnit) : 0.0f;
         case inputMeter:
         case sideInputMeter:
-            return frame.levelDb(LevelMeterSet::inputLeft, index == sideInputMeter);
         case outputMeter:
         case sideOutputMeter:
-            return frame.levelDb(LevelMeterSet::outputLeft, index == sideOutputMeter);
+            return levelMeterDb(index);
         default: return 0.0f;
     }
-}
-
-void DynamicsStepCompr::setActive(int newActive) noexcept
-{
-    active = newActive;
-}
-
-void DynamicsStepCompr::decayForSilence(int milliseconds) noexcept
-{
-    frame.meters.requestDecayForSilence(milliseconds);
 }

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "dsp/core/ParameterDescriptor.h"
-#include "dsp/core/TEffect.h"
 #include "dsp/models/common/GainGlide.h"
-#include "dsp/models/common/PendingControls.h"
-#include "dsp/models/compressors/CompressorFrame.h"
+#include "dsp/models/compressors/CompressorModel.h"
 #include "dsp/models/compressors/StepCompressorUnit.h"
 
 /** The stepped-control bus compressor (engine type 411): a feed-back compressor whose attack,
@@ -18,11 +16,10 @@
     the audio thread. getMeter reads published readings from any thread. prepare runs while no
     audio is processed.
 */
-class DynamicsStepCompr : public TEffect
+class DynamicsStepCompr : public CompressorModel<20>
 {
 public:
     static constexpr int type = 411;
-    static constexpr int numParameters = 20;
     static const ParameterDescriptor parameterTable[numParameters];
 
     enum Param
@@ -64,13 +61,8 @@ public:
     DynamicsStepCompr();
 
     void reset() noexcept override;
-    void prepare(int numInputs, int numOutputs, float sampleRate) override;
-    int getInfo(EffectInfo& info) noexcept override;
-    float setParameterNormalised(int index, bool queryOnly, float normalised) noexcept override;
-    float setParameter(int index, bool queryOnly, float value) noexcept override;
 
-    /** One block without side chain. */
-    void process(SampleBlock* outputs, const SampleBlock* inputs) noexcept override;
+    using CompressorModel::process;
 
     /** One block; inputs holds the main blocks followed by sideChainCount (0 to 2) side-chain
         blocks that the detectors follow instead of the main inputs. */
@@ -81,14 +73,9 @@ public:
         Meter. Any thread. */
     float getMeter(int index) noexcept override;
 
-    /** Stores the flag only: switching on resets nothing. */
-    void setActive(int newActive) noexcept override;
-
-    /** Lets the level meters fall, at the start of the next block. */
-    void decayForSilence(int milliseconds) noexcept override;
-
 private:
-    void applyControls(uint32_t changed) noexcept;
+    void applyControls(uint32_t changed) noexcept override;
+    void updateRates() noexcept override;
     void applyUnitControl(int index, float v, float n) noexcept;
     void updateSolo() noexcept;
     void processMidSide(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount,
@@ -97,16 +84,12 @@ private:
                           float wet, float dry) noexcept;
     bool runsMidSide() const noexcept { return frame.runsMidSide(midSideMode); }
 
-    CompressorFrame frame; // without oversampling
-    bool midSideMode = false;
+    bool midSideMode = false; // the frame runs without oversampling
     StepCompressorUnit units[3]; // left/right, mid, side
     GainGlide parallelMix = GainGlide::at(0.0f);
     GainGlide outputLevel = GainGlide::at(0.0f);
-    bool midSoloOn = false, sideSoloOn = false;
 
     SampleBlock encoded[2], detectors[2], wet[2];
-
-    PendingControls<numParameters> controls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DynamicsStepCompr)
 };

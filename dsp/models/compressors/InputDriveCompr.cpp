@@ -1,7 +1,6 @@
 #include "dsp/models/compressors/InputDriveCompr.h"
 
 #include "dsp/core/BlockOps.h"
-#include "dsp/models/common/TableParameter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +9,6 @@ namespace
 {
 using PD = ParameterDescriptor;
 constexpr int blockSize = SampleBlock::numSamples;
-constexpr int leftRightUnit = 0, midUnit = 1, sideUnit = 2;
 
 float dbToGain(float dB) noexcept
 {
@@ -27,6 +25,9 @@ float harmonicsDb(DriveCompressorUnit& unit) noexcept
     return 7.0f * std::log10(unit.takeHarmonicsLevel());
 }
 } // namespace
+
+static_assert(InputDriveCompr::inputMeter == 2 && InputDriveCompr::sideOutputMeter == 5,
+              "the level meters in the layout levelMeterDb reads");
 
 const ParameterDescriptor InputDriveCompr::parameterTable[numParameters] = {
     {PD::linearWithOff, -48.0f, 0.0f, 0, "Input", "dB"},
@@ -54,7 +55,7 @@ const ParameterDescriptor InputDriveCompr::parameterTable[numParameters] = {
     {PD::integer, 0.0f, 1.0f, 0, "Out level post-parallel", nullptr},
 };
 
-InputDriveCompr::InputDriveCompr()
+InputDriveCompr::InputDriveCompr() : CompressorModel(parameterTable, oversampling)
 {
     prepare(2, 2, 44100.0f);
     reset();
@@ -67,15 +68,6 @@ void InputDriveCompr::reset() noexcept
     frame.slices.reset();
 }
 
-void InputDriveCompr::prepare(int numInputs, int numOutputs, float newSampleRate)
-{
-    frame.prepare(numInputs, numOutputs, newSampleRate);
-
-    // Values handed over before the first block are applied here; no audio runs meanwhile.
-    applyControls(controls.takeChanged());
-    updateRates();
-}
-
 void InputDriveCompr::updateRates() noexcept
 {
     const float rate = frame.processingRate();
@@ -84,22 +76,6 @@ void InputDriveCompr::updateRates() noexcept
     units[sideUnit].prepare(1, rate);
     frame.meters.setSampleRate(rate);
     frame.publish(runsMidSide());
-}
-
-int InputDriveCompr::getInfo(EffectInfo& info) noexcept
-{
-    return describeModel(info, parameterTable, numParameters, frame.reportedLatency());
-}
-
-float InputDriveCompr::setParameterNormalised(int index, bool queryOnly, float normalised) noexcept
-{
-    return setParameterThroughTable(*this, parameterTable, numParameters, index, queryOnly,
-                                    normalised);
-}
-
-float InputDriveCompr::setParameter(int index, bool queryOnly, float value) noexcept
-{
-    return frame.setParameter(controls, parameterTable, index, queryOnly, value, oversampling);
 }
 
 float InputDriveCompr::normalisedOf(int index, float value) const noexcept
@@ -138,11 +114,11 @@ void InputDriveCompr::applyControls(uint32_t changed) noexcept
                 frame.meters.setFullScaleDb(v);
                 break;
             case midSolo:
-                midSoloOn = v > 0.5f;
+                solo.mid = v > 0.5f;
                 updateSolo();
                 break;
             case sideSolo:
-                sideSoloOn = v > 0.5f;
+                solo.side = v > 0.5f;
                 updateSolo();
                 break;
             case masterIn:
@@ -240,24 +216,14 @@ void InputDriveCompr::applyUnitControl(int index, float v) noexcept
 
 void InputDriveCompr::updateSolo() noexcept
 {
-    // One solo mutes the other path; both or neither play both.
-    const bool onlyMid = midSoloOn && !sideSoloOn;
-    const bool onlySide = sideSoloOn && !midSoloOn;
-    units[midUnit].outputGain.setScaleA(onlySide ? 0.0f : 1.0f);
-    units[sideUnit].outputGain.setScaleA(onlyMid ? 0.0f : 1.0f);
-}
-
-void InputDriveCompr::process(SampleBlock* outputs, const SampleBlock* inputs) noexcept
-{
-    process(outputs, inputs, 0);
+    units[midUnit].outputGain.setScaleA(solo.midGain());
+    units[sideUnit].outputGain.setScaleA(solo.sideGain());
 }
 
 void InputDriveCompr::process(SampleBlock* outputs, const SampleBlock* inputs,
                               int sideChainCount) noexcept
 {
-    applyControls(controls.takeChanged());
-
-    frame.meters.applyDecayRequest();
+    beginBlock();
 
     const float gIn = masterInGain.step();
 
@@ -352,10 +318,9 @@ float InputDriveCompr::getMeter(int index) noexcept
             return midSide ? gainReductionDb(units[sideUnit]) : 0.0f;
         case inputMeter:
         case sideInputMeter:
-            return frame.levelDb(LevelMeterSet::inputLeft, index == sideInputMeter);
         case outputMeter:
         case sideOutputMeter:
-            return frame.levelDb(LevelMeterSet::outputLeft, index == sideOutputMeter);
+            return levelMeterDb(index);
         case harmonicsMeter:
             return harmonicsDb(units[midSide ? midUnit : leftRightUnit]);
         case sideHarmonicsMeter:
@@ -363,14 +328,4 @@ float InputDriveCompr::getMeter(int index) noexcept
         default:
             return 0.0f;
     }
-}
-
-void InputDriveCompr::setActive(int newActive) noexcept
-{
-    active = newActive;
-}
-
-void InputDriveCompr::decayForSilence(int milliseconds) noexcept
-{
-    frame.meters.requestDecayForSilence(milliseconds);
 }

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "dsp/core/ParameterDescriptor.h"
-#include "dsp/core/TEffect.h"
 #include "dsp/models/common/GainGlide.h"
-#include "dsp/models/common/PendingControls.h"
-#include "dsp/models/compressors/CompressorFrame.h"
+#include "dsp/models/compressors/CompressorModel.h"
 #include "dsp/models/compressors/DriveCompressorUnit.h"
 
 /** The input-drive compressor (engine type 406): a feedback compressor driven by its "Input"
@@ -18,11 +16,10 @@
     audio thread. getMeter reads published readings from any thread. prepare runs while no
     audio is processed. An owner that embeds the model calls the same operations.
 */
-class InputDriveCompr : public TEffect
+class InputDriveCompr : public CompressorModel<23>
 {
 public:
     static constexpr int type = 406;
-    static constexpr int numParameters = 23;
     static const ParameterDescriptor parameterTable[numParameters];
 
     enum Param
@@ -69,15 +66,10 @@ public:
     InputDriveCompr();
 
     void reset() noexcept override;
-    void prepare(int numInputs, int numOutputs, float sampleRate) override;
-    int getInfo(EffectInfo& info) noexcept override;
-    float setParameterNormalised(int index, bool queryOnly, float normalised) noexcept override;
-    float setParameter(int index, bool queryOnly, float value) noexcept override;
 
-    /** One block without side chain; outputs may be the inputs. */
-    void process(SampleBlock* outputs, const SampleBlock* inputs) noexcept override;
+    using CompressorModel::process;
 
-    /** One block; inputs holds the main blocks followed by sideChainCount (0 to 2) side-chain
+    /** One block (outputs may be the inputs); inputs holds the main blocks followed by sideChainCount (0 to 2) side-chain
         blocks that the detectors follow instead of the main inputs. */
     void process(SampleBlock* outputs, const SampleBlock* inputs,
                  int sideChainCount) noexcept override;
@@ -86,16 +78,10 @@ public:
         in dB; see Meter. Any thread. */
     float getMeter(int index) noexcept override;
 
-    /** Stores the flag only: switching on resets nothing. */
-    void setActive(int newActive) noexcept override;
-
-    /** Lets the level meters fall, at the start of the next block. */
-    void decayForSilence(int milliseconds) noexcept override;
-
 private:
-    void applyControls(uint32_t changed) noexcept;
+    void applyControls(uint32_t changed) noexcept override;
     void applyUnitControl(int index, float value) noexcept;
-    void updateRates() noexcept;
+    void updateRates() noexcept override;
     void updateSolo() noexcept;
     void processCore(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount) noexcept;
     void processMidSide(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount,
@@ -105,17 +91,14 @@ private:
     bool runsMidSide() const noexcept { return frame.runsMidSide(midSideMode); }
     float normalisedOf(int index, float value) const noexcept;
 
-    CompressorFrame frame;
     bool midSideMode = false;
     DriveCompressorUnit units[3]; // left/right, mid, side
     GainGlide parallelMix = GainGlide::at(0.0f);
     GainGlide masterInGain, masterOutGain;
     float dryOutputGain = 1.0f, drySideOutputGain = 1.0f;
-    bool dryBypassesOutput = false, midSoloOn = false, sideSoloOn = false;
+    bool dryBypassesOutput = false;
 
     SampleBlock midPair[2], sidePair[2], wetMid, wetSide;
-
-    PendingControls<numParameters> controls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(InputDriveCompr)
 };

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "dsp/core/ParameterDescriptor.h"
+#include "dsp/core/TEffect.h"
+#include "dsp/models/common/PendingControls.h"
+#include "dsp/models/common/TableParameter.h"
+#include "dsp/models/compressors/CompressorFrame.h"
+
+/** The base of the compressor models: the frame, the hand-over of control values and what every
+    compressor does the same way around its own processing (table, info, preparation, the block
+    without side chain, the active flag, the meters' decay and level readings, the solo
+    switches).
+
+    Threads: setParameter, setParameterNormalised, getInfo and decayForSilence may run on the
+    message thread and only hand values over; the model applies them in applyControls at the
+    start of its next block (beginBlock) or in prepare, so everything else belongs to the audio
+    thread. prepare runs while no audio is processed.
+*/
+template <int numRows> class CompressorModel : public TEffect
+{
+public:
+    static constexpr int numParameters = numRows;
+
+    /** Stores the channel counts and rate, applies the values handed over so far (no audio runs
+        meanwhile) and prepares the units for the processing rate. */
+    void prepare(int numInputs, int numOutputs, float sampleRate) override
+    {
+        frame.prepare(numInputs, numOutputs, sampleRate);
+        applyControls(controls.takeChanged());
+        updateRates();
+    }
+
+    int getInfo(EffectInfo& info) noexcept override
+    {
+        return describeModel(info, table, numRows, frame.reportedLatency());
+    }
+
+    float setParameterNormalised(int index, bool queryOnly, float normalised) noexcept override
+    {
+        return setParameterThroughTable(*this, table, numRows, index, queryOnly, normalised);
+    }
+
+    float setParameter(int index, bool queryOnly, float value) noexcept override
+    {
+        return frame.setParameter(controls, table, index, queryOnly, value, oversamplingRow);
+    }
+
+    /** One block without side chain. */
+    void process(SampleBlock* outputs, const SampleBlock* inputs) noexcept override
+    {
+        process(outputs, inputs, 0);
+    }
+
+    using TEffect::process;
+
+    /** Stores the flag only: switching on resets nothing. */
+    void setActive(int newActive) noexcept override { active = newActive; }
+
+    /** Lets the level meters fall, at the start of the next block. */
+    void decayForSilence(int milliseconds) noexcept override
+    {
+        frame.meters.requestDecayForSilence(milliseconds);
+    }
+
+protected:
+    /** table has numRows rows; oversamplingRow is the "Oversampling" row whose latency getInfo
+        reports, or -1 for a model without. */
+    CompressorModel(const ParameterDescriptor* parameterTable, int oversamplingRowIndex) noexcept
+        : table(parameterTable), oversamplingRow(oversamplingRowIndex)
+    {
+    }
+
+    /** The units of a model with a linked left/right unit and a mid and a side unit. */
+    static constexpr int leftRightUnit = 0, midUnit = 1, sideUnit = 2;
+
+    /** getMeter's level readings of the models that share its layout: 2 input, 3 side input,
+        4 output, 5 side output, as CompressorFrame::levelDb gives them. */
+    float levelMeterDb(int index) const noexcept
+    {
+        const int first = index < 4 ? LevelMeterSet::inputLeft : LevelMeterSet::outputLeft;
+        return frame.levelDb(first, index == 3 || index == 5);
+    }
+
+    /** The mid and side solo switches: one solo mutes the other path, both or neither play
+        both. */
+    struct Solo
+    {
+        bool mid = false, side = false;
+
+        float midGain() const noexcept { return side && !mid ? 0.0f : 1.0f; }
+        float sideGain() const noexcept { return mid && !side ? 0.0f : 1.0f; }
+    };
+
+    /** The start of every block: applies the values handed over and any meter decay asked
+        for. */
+    void beginBlock() noexcept
+    {
+        applyControls(controls.takeChanged());
+        frame.meters.applyDecayRequest();
+    }
+
+    /** Applies the rows whose bits are set in changed (PendingControls::takeChanged). */
+    virtual void applyControls(uint32_t changed) noexcept = 0;
+
+    /** Prepares the units, filters and meters for frame.processingRate(). */
+    virtual void updateRates() noexcept = 0;
+
+    CompressorFrame frame;
+    PendingControls<numRows> controls;
+    Solo solo;
+
+private:
+    const ParameterDescriptor* table;
+    int oversamplingRow;
+};
