@@ -12,7 +12,7 @@
     switches).
 
     Threads: setParameter, setParameterNormalised, getInfo and decayForSilence may run on the
-    message thread and only hand values over; the model applies them in applyControls at the
+    message thread and only hand values over; the model applies them (applyControl) at the
     start of its next block (beginBlock) or in prepare, so everything else belongs to the audio
     thread. prepare runs while no audio is processed.
 */
@@ -26,7 +26,7 @@ public:
     void prepare(int numInputs, int numOutputs, float sampleRate) override
     {
         frame.prepare(numInputs, numOutputs, sampleRate);
-        applyControls(controls.takeChanged());
+        applyPendingControls();
         updateRates();
     }
 
@@ -73,6 +73,19 @@ protected:
     /** The units of a model with a linked left/right unit and a mid and a side unit. */
     static constexpr int leftRightUnit = 0, midUnit = 1, sideUnit = 2;
 
+    /** Prepares such units for the processing rate: the left/right one for the frame's
+        channels, the mid and the side one for one channel each. */
+    template <typename Unit> void prepareUnits(Unit (&units)[3]) noexcept
+    {
+        const float rate = frame.processingRate();
+        units[leftRightUnit].prepare(frame.numChannels(), rate);
+        units[midUnit].prepare(1, rate);
+        units[sideUnit].prepare(1, rate);
+    }
+
+    /** True when the mid/side mode is on and there are two channels to form it from. */
+    bool runsMidSide() const noexcept { return frame.runsMidSide(midSideOn); }
+
     /** getMeter's level readings of the models that share its layout: 2 input, 3 side input,
         4 output, 5 side output, as CompressorFrame::levelDb gives them. */
     float levelMeterDb(int index) const noexcept
@@ -95,21 +108,42 @@ protected:
         for. */
     void beginBlock() noexcept
     {
-        applyControls(controls.takeChanged());
+        applyPendingControls();
         frame.meters.applyDecayRequest();
     }
 
-    /** Applies the rows whose bits are set in changed (PendingControls::takeChanged). */
-    virtual void applyControls(uint32_t changed) noexcept = 0;
+    /** Applies one row handed over: its value, clamped to the row, and the value's normalised
+        position. Rows come in row order. */
+    virtual void applyControl(int index, float value, float normalised) noexcept = 0;
+
+    /** Called after the rows handed over for a block have been applied, when there were any. */
+    virtual void controlsApplied() noexcept {}
 
     /** Prepares the units, filters and meters for frame.processingRate(). */
     virtual void updateRates() noexcept = 0;
 
     CompressorFrame frame;
-    PendingControls<numRows> controls;
+    bool midSideOn = false; ///< the mid/side mode switch that runsMidSide reads
     Solo solo;
 
 private:
+    void applyPendingControls() noexcept
+    {
+        bool any = false;
+        controls.forEachChanged(
+            [this, &any](int index, float value)
+            {
+                const float normalised =
+                    ParameterDescriptor::valueToNormalised(table[index], value);
+                applyControl(index, value, normalised);
+                any = true;
+            });
+
+        if (any)
+            controlsApplied();
+    }
+
+    PendingControls<numRows> controls;
     const ParameterDescriptor* table;
     int oversamplingRow;
 };

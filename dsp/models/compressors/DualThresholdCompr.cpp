@@ -90,62 +90,53 @@ float DualThresholdCompr::setParameter(int index, bool queryOnly, float value) n
     return n;
 }
 
-void DualThresholdCompr::applyControls(uint32_t changed) noexcept
+void DualThresholdCompr::applyControl(int index, float v, float n) noexcept
 {
-    for (int index = 0; index < numParameters && changed != 0; ++index)
+    switch (index)
     {
-        if (!PendingControls<numParameters>::has(changed, index))
-            continue;
-
-        float v = controls.load(index);
-        const float n = ParameterDescriptor::valueToNormalised(parameterTable[index], v);
-
-        switch (index)
+        case rightGain:
+        case leftGain:
         {
-            case rightGain:
-            case leftGain:
-            {
-                const int c = index == rightGain ? indexB : indexA;
-                channelOf[c]->gainFactor = dbToGain(v);
-                publishedGainDb[c].store(v, std::memory_order_relaxed);
-                break;
-            }
-            case rightThreshold: channelB.thresholdGain = n * 3.5f; break;
-            case leftThreshold: channelA.thresholdGain = n * 3.5f; break;
-            case rightDcThreshold:
-                // Sets both channels; "Left/Mid DC Threshold" sets nothing.
-                channelA.dcThreshold = channelB.dcThreshold = n * 0.4f + 0.05f;
-                break;
-            case leftDcThreshold: break;
-            case rightMode: channelB.setTimeConstantMode(static_cast<int>(v)); break;
-            case leftMode: channelA.setTimeConstantMode(static_cast<int>(v)); break;
-            case parallelMix: mix.setValue(n); break;
-            case level: levelGain.setValueDb(v); break;
-            case latVert:
-                latVertOn = v > 0.5f;
-                publishedLatVert.store(latVertOn, std::memory_order_relaxed);
-                break;
-            case rightSidechain: channelB.setSidechainFrequency(v); break;
-            case leftSidechain: channelA.setSidechainFrequency(v); break;
-            case rightLevel: channelB.outputLevel.setValueDb(v); break;
-            case leftLevel: channelA.outputLevel.setValueDb(v); break;
-            case model:
-                channelA.setModel(static_cast<int>(v), false);
-                channelB.setModel(static_cast<int>(v), true);
-                break;
-            case meterCalibration: frame.meters.setCalibrationDb(v); break;
-            case meterFullScale:
-                frame.meters.setFullScaleDb(LevelMeterSet::inputLeft, v);
-                frame.meters.setFullScaleDb(LevelMeterSet::inputRight, v);
-                break;
-            case oversampling:
-                frame.slices.setFactor(v > 0.5f ? 2 : 1);
-                updateRates();
-                break;
-            case stereoLink: stereoLinkOn = v > 0.5f; break;
-            case harmonics: channelA.drive = channelB.drive = dbToGain(v); break;
-            default: break;
+            const int c = index == rightGain ? indexB : indexA;
+            channelOf[c]->gainFactor = dbToGain(v);
+            publishedGainDb[c].store(v, std::memory_order_relaxed);
+            break;
         }
+        case rightThreshold: channelB.thresholdGain = n * 3.5f; break;
+        case leftThreshold: channelA.thresholdGain = n * 3.5f; break;
+        case rightDcThreshold:
+            // Sets both channels; "Left/Mid DC Threshold" sets nothing.
+            channelA.dcThreshold = channelB.dcThreshold = n * 0.4f + 0.05f;
+            break;
+        case leftDcThreshold: break;
+        case rightMode: channelB.setTimeConstantMode(static_cast<int>(v)); break;
+        case leftMode: channelA.setTimeConstantMode(static_cast<int>(v)); break;
+        case parallelMix: mix.setValue(n); break;
+        case level: levelGain.setValueDb(v); break;
+        case latVert:
+            latVertOn = v > 0.5f;
+            publishedLatVert.store(latVertOn, std::memory_order_relaxed);
+            break;
+        case rightSidechain: channelB.setSidechainFrequency(v); break;
+        case leftSidechain: channelA.setSidechainFrequency(v); break;
+        case rightLevel: channelB.outputLevel.setValueDb(v); break;
+        case leftLevel: channelA.outputLevel.setValueDb(v); break;
+        case model:
+            channelA.setModel(static_cast<int>(v), false);
+            channelB.setModel(static_cast<int>(v), true);
+            break;
+        case meterCalibration: frame.meters.setCalibrationDb(v); break;
+        case meterFullScale:
+            frame.meters.setFullScaleDb(LevelMeterSet::inputLeft, v);
+            frame.meters.setFullScaleDb(LevelMeterSet::inputRight, v);
+            break;
+        case oversampling:
+            frame.slices.setFactor(v > 0.5f ? 2 : 1);
+            updateRates();
+            break;
+        case stereoLink: stereoLinkOn = v > 0.5f; break;
+        case harmonics: channelA.drive = channelB.drive = dbToGain(v); break;
+        default: break;
     }
 }
 

@@ -89,7 +89,7 @@ public:
     float query(int kind, int a, int b) noexcept override;
 
 private:
-    void applyControls(uint32_t changed) noexcept override;
+    void applyControl(int index, float value, float normalised) noexcept override;
     void updateRates() noexcept override;
     void processCore(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount) noexcept;
     void processMono(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount) noexcept;

@@ -62,27 +62,13 @@ void DynamicsLeveler::reset() noexcept
 
 void DynamicsLeveler::updateRates() noexcept
 {
-    const float rate = frame.processingRate();
-    units[leftRightUnit].prepare(frame.numChannels(), rate);
-    units[midUnit].prepare(1, rate);
-    units[sideUnit].prepare(1, rate);
-    frame.meters.setSampleRate(rate);
+    prepareUnits(units);
+    frame.meters.setSampleRate(frame.processingRate());
     frame.publish(runsMidSide());
 }
 
-void DynamicsLeveler::applyControls(uint32_t changed) noexcept
+void DynamicsLeveler::applyControl(int index, float v, float n) noexcept
 {
-    if (changed == 0)
-        return;
-
-    for (int index = 0; index < numParameters; ++index)
-        if (PendingControls<numParameters>::has(changed, index))
-            applyControl(index, controls.load(index));
-}
-
-void DynamicsLeveler::applyControl(int index, float v) noexcept
-{
-    const float n = ParameterDescriptor::valueToNormalised(parameterTable[index], v);
     auto& lr = units[leftRightUnit];
     auto& mid = units[midUnit];
     auto& side = units[sideUnit];

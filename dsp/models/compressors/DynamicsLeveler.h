@@ -66,8 +66,9 @@ public:
 
     using CompressorModel::process;
 
-    /** One block (outputs may be the inputs); inputs holds the main blocks followed by sideChainCount (0 to 2) side-chain
-        blocks that the detectors follow instead of the main inputs. */
+    /** One block (outputs may be the inputs); inputs holds the main blocks followed by
+        sideChainCount (0 to 2) side-chain blocks that the detectors follow instead of the main
+        inputs. */
     void process(SampleBlock* outputs, const SampleBlock* inputs,
                  int sideChainCount) noexcept override;
 
@@ -76,16 +77,13 @@ public:
     float getMeter(int index) noexcept override;
 
 private:
-    void applyControls(uint32_t changed) noexcept override;
-    void applyControl(int index, float value) noexcept;
+    void applyControl(int index, float value, float normalised) noexcept override;
     void updateRates() noexcept override;
     void updateSolo() noexcept;
     void processCore(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount) noexcept;
     void processMidSide(SampleBlock* outputs, int sideChainCount,
                         const SampleBlock* sideChain) noexcept;
-    bool runsMidSide() const noexcept { return frame.runsMidSide(midSideOn); }
 
-    bool midSideOn = false;
     LevelerUnit units[3]; // left/right; mid and channel 0's harmonics; side and channel 1's
     GainGlide inLevelGain, parallelMix = GainGlide::at(0.0f), outputGain = GainGlide::at(0.0f);
 

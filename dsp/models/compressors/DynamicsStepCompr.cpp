@@ -48,7 +48,7 @@ const ParameterDescriptor DynamicsStepCompr::parameterTable[numParameters] = {
     {PD::integer, 0.0f, 1.0f, 0, "Side Solo", ""},
 };
 
-DynamicsStepCompr::DynamicsStepCompr() : CompressorModel(parameterTable, -1)
+DynamicsStepCompr::DynamicsStepCompr() : CompressorModel(parameterTable, -1) // no oversampling
 {
     prepare(2, 2, 44100.0f);
     reset();
@@ -63,67 +63,55 @@ void DynamicsStepCompr::reset() noexcept
 void DynamicsStepCompr::updateRates() noexcept
 {
     // The meters keep the ballistics of 44.1 kHz whatever the rate.
-    const float rate = frame.processingRate();
-    units[leftRightUnit].prepare(rate, frame.numChannels());
-    units[midUnit].prepare(rate, 1);
-    units[sideUnit].prepare(rate, 1);
+    prepareUnits(units);
     frame.publish(runsMidSide());
 }
 
-void DynamicsStepCompr::applyControls(uint32_t changed) noexcept
+void DynamicsStepCompr::applyControl(int index, float v, float n) noexcept
 {
-    for (int index = 0; index < numParameters && changed != 0; ++index)
+    switch (index)
     {
-        if (!PendingControls<numParameters>::has(changed, index))
-            continue;
-
-        float v = controls.load(index);
-        const float n = ParameterDescriptor::valueToNormalised(parameterTable[index], v);
-
-        switch (index)
-        {
-            case gain:
-                for (auto& unit : units)
-                    unit.inputGain.setValueDb(v);
-                frame.meters.setInputGain(LevelMeterSet::inputLeft, dbToGain(v));
-                frame.meters.setInputGain(LevelMeterSet::inputRight, dbToGain(v));
-                break;
-            case mode:
-                midSideMode = v > 0.5f;
-                frame.publish(runsMidSide());
-                break;
-            case sidechain:
-                for (auto& unit : units)
-                    unit.setSidechainFrequency(v);
-                break;
-            case parallel:
-                parallelMix.setValue(n);
-                parallelMix.jumpToTarget();
-                break;
-            case output:
-                outputLevel.setValueDb(v);
-                outputLevel.jumpToTarget();
-                break;
-            case meterCalibration:
-                frame.meters.setCalibrationDb(v);
-                break;
-            case meterFullScale:
-                frame.meters.setFullScaleDb(v);
-                break;
-            case gainReductionFullScale:
-                break; // a display setting that nothing here reads
-            case midSolo:
-                solo.mid = v > 0.5f;
-                updateSolo();
-                break;
-            case sideSolo:
-                solo.side = v > 0.5f;
-                updateSolo();
-                break;
-            default:
-                applyUnitControl(index, v, n);
-                break;
-        }
+        case gain:
+            for (auto& unit : units)
+                unit.inputGain.setValueDb(v);
+            frame.meters.setInputGain(LevelMeterSet::inputLeft, dbToGain(v));
+            frame.meters.setInputGain(LevelMeterSet::inputRight, dbToGain(v));
+            break;
+        case mode:
+            midSideOn = v > 0.5f;
+            frame.publish(runsMidSide());
+            break;
+        case sidechain:
+            for (auto& unit : units)
+                unit.setSidechainFrequency(v);
+            break;
+        case parallel:
+            parallelMix.setValue(n);
+            parallelMix.jumpToTarget();
+            break;
+        case output:
+            outputLevel.setValueDb(v);
+            outputLevel.jumpToTarget();
+            break;
+        case meterCalibration:
+            frame.meters.setCalibrationDb(v);
+            break;
+        case meterFullScale:
+            frame.meters.setFullScaleDb(v);
+            break;
+        case gainReductionFullScale:
+            break; // a display setting that nothing here reads
+        case midSolo:
+            solo.mid = v > 0.5f;
+            updateSolo();
+            break;
+        case sideSolo:
+            solo.side = v > 0.5f;
+            updateSolo();
+            break;
+        default:
+            applyUnitControl(index, v, n);
+            break;
     }
 }
 

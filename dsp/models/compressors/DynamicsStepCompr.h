@@ -74,7 +74,7 @@ public:
     float getMeter(int index) noexcept override;
 
 private:
-    void applyControls(uint32_t changed) noexcept override;
+    void applyControl(int index, float value, float normalised) noexcept override;
     void updateRates() noexcept override;
     void applyUnitControl(int index, float v, float n) noexcept;
     void updateSolo() noexcept;
@@ -82,9 +82,7 @@ private:
                         float wet, float dry) noexcept;
     void processLeftRight(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount,
                           float wet, float dry) noexcept;
-    bool runsMidSide() const noexcept { return frame.runsMidSide(midSideMode); }
 
-    bool midSideMode = false; // the frame runs without oversampling
     StepCompressorUnit units[3]; // left/right, mid, side
     GainGlide parallelMix = GainGlide::at(0.0f);
     GainGlide outputLevel = GainGlide::at(0.0f);

@@ -70,81 +70,64 @@ void InputDriveCompr::reset() noexcept
 
 void InputDriveCompr::updateRates() noexcept
 {
-    const float rate = frame.processingRate();
-    units[leftRightUnit].prepare(frame.numChannels(), rate);
-    units[midUnit].prepare(1, rate);
-    units[sideUnit].prepare(1, rate);
-    frame.meters.setSampleRate(rate);
+    prepareUnits(units);
+    frame.meters.setSampleRate(frame.processingRate());
     frame.publish(runsMidSide());
 }
 
-float InputDriveCompr::normalisedOf(int index, float value) const noexcept
+void InputDriveCompr::applyControl(int index, float v, float n) noexcept
 {
-    return ParameterDescriptor::valueToNormalised(parameterTable[index], value);
+    switch (index)
+    {
+        case mode:
+            ratesChanged |= midSideOn != (v > 0.5f);
+            midSideOn = v > 0.5f;
+            break;
+        case parallel:
+            parallelMix.setValue(n);
+            parallelMix.jumpToTarget();
+            break;
+        case meterCalibration:
+            frame.meters.setCalibrationDb(v);
+            break;
+        case meterFullScale:
+            frame.meters.setFullScaleDb(v);
+            break;
+        case midSolo:
+            solo.mid = v > 0.5f;
+            updateSolo();
+            break;
+        case sideSolo:
+            solo.side = v > 0.5f;
+            updateSolo();
+            break;
+        case masterIn:
+            masterInGain.setValueDb(v);
+            break;
+        case masterOutput:
+            masterOutGain.setValueDb(v);
+            break;
+        case oversampling:
+            frame.slices.setFactor(CompressorFrame::factorOf(v));
+            ratesChanged = true;
+            break;
+        case outLevelPostParallel:
+            dryBypassesOutput = v > 0.5f;
+            break;
+        default:
+            applyUnitControl(index, v, n);
+            break;
+    }
 }
 
-void InputDriveCompr::applyControls(uint32_t changed) noexcept
+void InputDriveCompr::controlsApplied() noexcept
 {
-    if (changed == 0)
-        return;
-
-    bool ratesChanged = false;
-
-    for (int index = 0; index < numParameters; ++index)
-    {
-        if (!PendingControls<numParameters>::has(changed, index))
-            continue;
-
-        const float v = controls.load(index);
-
-        switch (index)
-        {
-            case mode:
-                ratesChanged |= midSideMode != (v > 0.5f);
-                midSideMode = v > 0.5f;
-                break;
-            case parallel:
-                parallelMix.setValue(normalisedOf(parallel, v));
-                parallelMix.jumpToTarget();
-                break;
-            case meterCalibration:
-                frame.meters.setCalibrationDb(v);
-                break;
-            case meterFullScale:
-                frame.meters.setFullScaleDb(v);
-                break;
-            case midSolo:
-                solo.mid = v > 0.5f;
-                updateSolo();
-                break;
-            case sideSolo:
-                solo.side = v > 0.5f;
-                updateSolo();
-                break;
-            case masterIn:
-                masterInGain.setValueDb(v);
-                break;
-            case masterOutput:
-                masterOutGain.setValueDb(v);
-                break;
-            case oversampling:
-                frame.slices.setFactor(CompressorFrame::factorOf(v));
-                ratesChanged = true;
-                break;
-            case outLevelPostParallel:
-                dryBypassesOutput = v > 0.5f;
-                break;
-            default:
-                applyUnitControl(index, v);
-                break;
-        }
-    }
-
     if (ratesChanged)
         updateRates();
+    ratesChanged = false;
 }
 
-void InputDriveCompr::applyUnitControl(int index, float v) noexcept
+void InputDriveCompr::applyUnitControl(int index, float v, float n) noexcept
 {
     auto& lr = units[leftRightUnit];
     auto& mid = units[midUnit];
@@ -166,12 +149,12 @@ void InputDriveCompr::applyUnitControl(int index, float v) noexcept
             dryOutputGain = dbToGain(v);
             break;
         case attack:
-            lr.setAttackPosition(normalisedOf(attack, v));
-            mid.setAttackPosition(normalisedOf(attack, v));
+            lr.setAttackPosition(n);
+            mid.setAttackPosition(n);
             break;
         case release:
-            lr.setReleasePosition(normalisedOf(release, v));
-            mid.setReleasePosition(normalisedOf(release, v));
+            lr.setReleasePosition(n);
+            mid.setReleasePosition(n);
             break;
         case ratio:
             lr.setRatio(static_cast<int>(v));
@@ -186,10 +169,10 @@ void InputDriveCompr::applyUnitControl(int index, float v) noexcept
             drySideOutputGain = dbToGain(v);
             break;
         case sideAttack:
-            side.setAttackPosition(normalisedOf(sideAttack, v));
+            side.setAttackPosition(n);
             break;
         case sideRelease:
-            side.setReleasePosition(normalisedOf(sideRelease, v));
+            side.setReleasePosition(n);
             break;
         case sideRatio:
             side.setRatio(static_cast<int>(v));
@@ -200,7 +183,7 @@ void InputDriveCompr::applyUnitControl(int index, float v) noexcept
             break;
         case harmonics:
         {
-            const float gain = normalisedOf(harmonics, v) < 0.001f ? 0.001f : dbToGain(0.7f * v);
+            const float gain = n < 0.001f ? 0.001f : dbToGain(0.7f * v);
             for (auto& unit : units)
                 unit.setHarmonicsGain(gain);
             break;

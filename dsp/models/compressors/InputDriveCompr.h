@@ -69,8 +69,9 @@ public:
 
     using CompressorModel::process;
 
-    /** One block (outputs may be the inputs); inputs holds the main blocks followed by sideChainCount (0 to 2) side-chain
-        blocks that the detectors follow instead of the main inputs. */
+    /** One block (outputs may be the inputs); inputs holds the main blocks followed by
+        sideChainCount (0 to 2) side-chain blocks that the detectors follow instead of the main
+        inputs. */
     void process(SampleBlock* outputs, const SampleBlock* inputs,
                  int sideChainCount) noexcept override;
 
@@ -79,8 +80,9 @@ public:
     float getMeter(int index) noexcept override;
 
 private:
-    void applyControls(uint32_t changed) noexcept override;
-    void applyUnitControl(int index, float value) noexcept;
+    void applyControl(int index, float value, float normalised) noexcept override;
+    void controlsApplied() noexcept override;
+    void applyUnitControl(int index, float value, float normalised) noexcept;
     void updateRates() noexcept override;
     void updateSolo() noexcept;
     void processCore(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount) noexcept;
@@ -88,15 +90,13 @@ private:
                         float wet, float dry) noexcept;
     void processLeftRight(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount,
                           float wet, float dry) noexcept;
-    bool runsMidSide() const noexcept { return frame.runsMidSide(midSideMode); }
-    float normalisedOf(int index, float value) const noexcept;
 
-    bool midSideMode = false;
     DriveCompressorUnit units[3]; // left/right, mid, side
     GainGlide parallelMix = GainGlide::at(0.0f);
     GainGlide masterInGain, masterOutGain;
     float dryOutputGain = 1.0f, drySideOutputGain = 1.0f;
     bool dryBypassesOutput = false;
+    bool ratesChanged = false; // by the rows of the block's controls
 
     SampleBlock midPair[2], sidePair[2], wetMid, wetSide;
 

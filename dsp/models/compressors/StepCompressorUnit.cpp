@@ -44,7 +44,7 @@ StepCompressorUnit::StepCompressorUnit() noexcept
     reset();
 }
 
-void StepCompressorUnit::prepare(float newSampleRate, int numChannels) noexcept
+void StepCompressorUnit::prepare(int numChannels, float newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
     channels = std::clamp(numChannels, 1, 2);

@@ -21,7 +21,7 @@ public:
 
     /** The unit's rate and channel count (1 or 2 detector channels); redesigns the filters and
         recomputes the capacitor steps. */
-    void prepare(float sampleRate, int numChannels) noexcept;
+    void prepare(int numChannels, float sampleRate) noexcept;
 
     /** Clears the filter histories, the capacitor voltages and the gain reduction. */
     void reset() noexcept;
