@@ -1,11 +1,8 @@
 #pragma once
 
-#include "dsp/core/ParameterDescriptor.h"
 #include "dsp/core/SampleBlock.h"
 #include "dsp/models/common/ModelChannels.h"
 #include "dsp/models/common/OversampledSlices.h"
-#include "dsp/models/common/PendingControls.h"
-#include "dsp/models/common/TableParameter.h"
 #include "dsp/models/compressors/LevelMeterSet.h"
 
 #include <algorithm>
@@ -51,26 +48,6 @@ public:
 
     /** The latency of the oversampling asked for last (0, 3 or 4 samples). */
     int reportedLatency() const noexcept;
-
-    /** The models' setParameter: clamps value to row index of table, hands it to controls
-        (and notes an oversampling request) unless queryOnly; returns its normalised position,
-        or -1 for an index outside the table. */
-    template <int numRows>
-    float setParameter(PendingControls<numRows>& controls, const ParameterDescriptor* table,
-                       int index, bool queryOnly, float value, int oversamplingRow) noexcept
-    {
-        float normalised = 0.0f;
-        if (!clampToRow(table, numRows, index, value, normalised))
-            return -1.0f;
-
-        if (!queryOnly)
-        {
-            controls.store(index, value);
-            if (index == oversamplingRow)
-                requestOversampling(value);
-        }
-        return normalised;
-    }
 
     /** A bypassed block: the meters idle, each channel's input comes out delayed by the
         oversampling latency. */

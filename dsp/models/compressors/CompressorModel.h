@@ -1,22 +1,20 @@
 #pragma once
 
 #include "dsp/core/ParameterDescriptor.h"
-#include "dsp/core/TEffect.h"
 #include "dsp/models/common/PendingControls.h"
-#include "dsp/models/common/TableParameter.h"
+#include "dsp/models/common/TableModel.h"
 #include "dsp/models/compressors/CompressorFrame.h"
 
 /** The base of the compressor models: the frame, the hand-over of control values and what every
-    compressor does the same way around its own processing (table, info, preparation, the block
-    without side chain, the active flag, the meters' decay and level readings, the solo
-    switches).
+    compressor does the same way around its own processing (preparation, the block without side
+    chain, the active flag, the meters' decay and level readings, the solo switches).
 
     Threads: setParameter, setParameterNormalised, getInfo and decayForSilence may run on the
-    message thread and only hand values over; the model applies them (applyControl) at the
+    message thread and only hand values over (takeParameter); the model applies them (applyControl) at the
     start of its next block (beginBlock) or in prepare, so everything else belongs to the audio
     thread. prepare runs while no audio is processed.
 */
-template <int numRows> class CompressorModel : public TEffect
+template <int numRows> class CompressorModel : public TableModel
 {
 public:
     static constexpr int numParameters = numRows;
@@ -28,21 +26,6 @@ public:
         frame.prepare(numInputs, numOutputs, sampleRate);
         applyPendingControls();
         updateRates();
-    }
-
-    int getInfo(EffectInfo& info) noexcept override
-    {
-        return describeModel(info, table, numRows, frame.reportedLatency());
-    }
-
-    float setParameterNormalised(int index, bool queryOnly, float normalised) noexcept override
-    {
-        return setParameterThroughTable(*this, table, numRows, index, queryOnly, normalised);
-    }
-
-    float setParameter(int index, bool queryOnly, float value) noexcept override
-    {
-        return frame.setParameter(controls, table, index, queryOnly, value, oversamplingRow);
     }
 
     /** One block without side chain. */
@@ -66,9 +49,20 @@ protected:
     /** table has numRows rows; oversamplingRow is the "Oversampling" row whose latency getInfo
         reports, or -1 for a model without. */
     CompressorModel(const ParameterDescriptor* parameterTable, int oversamplingRowIndex) noexcept
-        : table(parameterTable), oversamplingRow(oversamplingRowIndex)
+        : TableModel(parameterTable, numRows), oversamplingRow(oversamplingRowIndex)
     {
     }
+
+    /** Hands the value to the audio thread and notes the latency of an oversampling request. */
+    void takeParameter(int index, float value, float) noexcept override
+    {
+        controls.store(index, value);
+        if (index == oversamplingRow)
+            frame.requestOversampling(value);
+    }
+
+    /** The latency of the oversampling asked for last. */
+    int reportedLatency() const noexcept override { return frame.reportedLatency(); }
 
     /** The units of a model with a linked left/right unit and a mid and a side unit. */
     static constexpr int leftRightUnit = 0, midUnit = 1, sideUnit = 2;
@@ -134,7 +128,7 @@ private:
             [this, &any](int index, float value)
             {
                 const float normalised =
-                    ParameterDescriptor::valueToNormalised(table[index], value);
+                    ParameterDescriptor::valueToNormalised(rowOf(index), value);
                 applyControl(index, value, normalised);
                 any = true;
             });
@@ -144,6 +138,5 @@ private:
     }
 
     PendingControls<numRows> controls;
-    const ParameterDescriptor* table;
     int oversamplingRow;
 };

@@ -79,15 +79,13 @@ void DualThresholdCompr::updateRates() noexcept
     channelB.setRate(rate);
 }
 
-float DualThresholdCompr::setParameter(int index, bool queryOnly, float value) noexcept
+void DualThresholdCompr::takeParameter(int index, float value, float normalised) noexcept
 {
-    const float n = CompressorModel::setParameter(index, queryOnly, value);
+    CompressorModel::takeParameter(index, value, normalised);
 
     // "Oversampling" is on above 0.5, whatever the value's fraction.
-    if (!queryOnly && index == oversampling)
+    if (index == oversampling)
         frame.requestOversampling(value > 0.5f ? 1.0f : 0.0f);
-
-    return n;
 }
 
 void DualThresholdCompr::applyControl(int index, float v, float n) noexcept

@@ -71,9 +71,6 @@ public:
 
     void reset() noexcept override;
 
-    /** As CompressorModel::setParameter; "Oversampling" is on above 0.5. */
-    float setParameter(int index, bool queryOnly, float value) noexcept override;
-
     using CompressorModel::process;
 
     /** One block; inputs holds the main blocks followed by sideChainCount (0 to 2) side-chain
@@ -89,6 +86,8 @@ public:
     float query(int kind, int a, int b) noexcept override;
 
 private:
+    /** As CompressorModel's; "Oversampling" is on above 0.5. */
+    void takeParameter(int index, float value, float normalised) noexcept override;
     void applyControl(int index, float value, float normalised) noexcept override;
     void updateRates() noexcept override;
     void processCore(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount) noexcept;
