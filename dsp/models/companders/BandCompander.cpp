@@ -2,7 +2,6 @@
 
 #include "dsp/core/BlockOps.h"
 #include "dsp/models/common/PreparedSampleRate.h"
-#include "dsp/models/common/TableParameter.h"
 
 #include <cmath>
 
@@ -19,7 +18,7 @@ const ParameterDescriptor BandCompander::parameterTable[numParameters] = {
     {PD::linear, -15.0f, 15.0f, 0, "Level", "dB"},
 };
 
-BandCompander::BandCompander()
+BandCompander::BandCompander() : TableModel(parameterTable, numParameters)
 {
     prepare(1, 1, 44100.0f);
     reset();
@@ -40,26 +39,8 @@ void BandCompander::prepare(int numInputs, int numOutputs, float newSampleRate)
     companders::setChannels(channels, numInputs, numOutputs);
 }
 
-int BandCompander::getInfo(EffectInfo& info) noexcept
+void BandCompander::takeParameter(int index, float value, float n) noexcept
 {
-    return describeModel(info, parameterTable, numParameters, 0);
-}
-
-float BandCompander::setParameterNormalised(int index, bool queryOnly, float normalised) noexcept
-{
-    return setParameterThroughTable(*this, parameterTable, numParameters, index, queryOnly,
-                                    normalised);
-}
-
-float BandCompander::setParameter(int index, bool queryOnly, float value) noexcept
-{
-    float n = 0.0f;
-    if (!clampToRow(parameterTable, numParameters, index, value, n))
-        return -1.0f;
-
-    if (queryOnly)
-        return n;
-
     switch (index)
     {
         case dry:
@@ -81,8 +62,6 @@ float BandCompander::setParameter(int index, bool queryOnly, float value) noexce
         default:
             break;
     }
-
-    return n;
 }
 
 void BandCompander::setUpperOnly(bool upperOnly) noexcept

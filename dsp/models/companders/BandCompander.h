@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dsp/core/ParameterDescriptor.h"
-#include "dsp/core/TEffect.h"
 #include "dsp/models/common/ModelChannels.h"
+#include "dsp/models/common/TableModel.h"
 #include "dsp/models/companders/BandChannel.h"
 #include "dsp/models/companders/CompanderMix.h"
 
@@ -14,7 +14,7 @@
     Threads: setParameter applies at once, so the owner calls it on the thread that runs process
     (or while none runs). The active flag is not looked at.
 */
-class BandCompander : public TEffect
+class BandCompander : public TableModel
 {
 public:
     static constexpr int numParameters = 5;
@@ -33,9 +33,6 @@ public:
 
     void reset() noexcept override;
     void prepare(int numInputs, int numOutputs, float sampleRate) override;
-    int getInfo(EffectInfo& info) noexcept override;
-    float setParameterNormalised(int index, bool queryOnly, float normalised) noexcept override;
-    float setParameter(int index, bool queryOnly, float value) noexcept override;
     /** One block; outputs may be the inputs. */
     void process(SampleBlock* outputs, const SampleBlock* inputs) noexcept override;
 
@@ -49,6 +46,8 @@ public:
     }
 
 private:
+    void takeParameter(int index, float value, float normalised) noexcept override;
+
     float sampleRate = 44100.0f;
     ModelChannels channels;
     BandChannel bandChannels[2];

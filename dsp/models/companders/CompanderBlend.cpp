@@ -1,7 +1,6 @@
 #include "dsp/models/companders/CompanderBlend.h"
 
 #include "dsp/core/BlockOps.h"
-#include "dsp/models/common/TableParameter.h"
 
 namespace
 {
@@ -17,7 +16,7 @@ const ParameterDescriptor CompanderBlend::parameterTable[numParameters] = {
     {PD::linear, -15.0f, 15.0f, 0, "Level", "dB"},
 };
 
-CompanderBlend::CompanderBlend()
+CompanderBlend::CompanderBlend() : TableModel(parameterTable, numParameters)
 {
     prepare(1, 1, 44100.0f);
     reset();
@@ -39,27 +38,9 @@ void CompanderBlend::prepare(int numInputs, int numOutputs, float sampleRate)
     applyControls(controls.takeChanged());
 }
 
-int CompanderBlend::getInfo(EffectInfo& info) noexcept
+void CompanderBlend::takeParameter(int index, float value, float) noexcept
 {
-    return describeModel(info, parameterTable, numParameters, 0);
-}
-
-float CompanderBlend::setParameterNormalised(int index, bool queryOnly, float normalised) noexcept
-{
-    return setParameterThroughTable(*this, parameterTable, numParameters, index, queryOnly,
-                                    normalised);
-}
-
-float CompanderBlend::setParameter(int index, bool queryOnly, float value) noexcept
-{
-    float n = 0.0f;
-    if (!clampToRow(parameterTable, numParameters, index, value, n))
-        return -1.0f;
-
-    if (!queryOnly)
-        controls.store(index, value);
-
-    return n;
+    controls.store(index, value);
 }
 
 void CompanderBlend::applyControls(uint32_t changed) noexcept

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "dsp/core/ParameterDescriptor.h"
-#include "dsp/core/TEffect.h"
 #include "dsp/models/common/LevelGlide.h"
 #include "dsp/models/common/ModelChannels.h"
 #include "dsp/models/common/PendingControls.h"
+#include "dsp/models/common/TableModel.h"
 #include "dsp/models/companders/BandCompander.h"
 #include "dsp/models/companders/LogCompander.h"
 
@@ -17,7 +17,7 @@
     so the companders are touched by the audio thread alone. getMeter reads the log compander's
     meter from any thread.
 */
-class CompanderBlend : public TEffect
+class CompanderBlend : public TableModel
 {
 public:
     static constexpr int type = 409;
@@ -44,15 +44,13 @@ public:
 
     void reset() noexcept override;
     void prepare(int numInputs, int numOutputs, float sampleRate) override;
-    int getInfo(EffectInfo& info) noexcept override;
-    float setParameterNormalised(int index, bool queryOnly, float normalised) noexcept override;
-    float setParameter(int index, bool queryOnly, float value) noexcept override;
     /** One block; outputs may be the inputs. */
     void process(SampleBlock* outputs, const SampleBlock* inputs) noexcept override;
     float getMeter(int index) noexcept override;
     void setActive(int newActive) noexcept override;
 
 private:
+    void takeParameter(int index, float value, float normalised) noexcept override;
     void applyControls(uint32_t changed) noexcept;
     void setBandWet() noexcept;
 

@@ -2,7 +2,6 @@
 
 #include "dsp/core/BlockOps.h"
 #include "dsp/models/common/PreparedSampleRate.h"
-#include "dsp/models/common/TableParameter.h"
 
 #include <cmath>
 
@@ -18,11 +17,11 @@ const ParameterDescriptor LogCompander::parameterTable[numParameters] = {
     {PD::linear, -15.0f, 15.0f, 0, "Level", "dB"},
 };
 
-LogCompander::LogCompander()
+LogCompander::LogCompander() : TableModel(parameterTable, numParameters)
 {
     prepare(1, 1, 44100.0f);
     reset();
-    meter.setMode(MeterBallistics::ppmMode);
+    meter.ballistics.setMode(MeterBallistics::ppmMode);
 }
 
 void LogCompander::reset() noexcept
@@ -30,8 +29,8 @@ void LogCompander::reset() noexcept
     for (auto& channel : logChannels)
         channel.reset();
 
-    meter.reset();
-    publishMeter();
+    meter.ballistics.reset();
+    meter.publish();
 }
 
 void LogCompander::prepare(int numInputs, int numOutputs, float newSampleRate)
@@ -40,30 +39,12 @@ void LogCompander::prepare(int numInputs, int numOutputs, float newSampleRate)
     for (auto& channel : logChannels)
         channel.prepare(sampleRate);
 
-    meter.setSampleRate(sampleRate);
+    meter.ballistics.setSampleRate(sampleRate);
     companders::setChannels(channels, numInputs, numOutputs);
 }
 
-int LogCompander::getInfo(EffectInfo& info) noexcept
+void LogCompander::takeParameter(int index, float value, float n) noexcept
 {
-    return describeModel(info, parameterTable, numParameters, 0);
-}
-
-float LogCompander::setParameterNormalised(int index, bool queryOnly, float normalised) noexcept
-{
-    return setParameterThroughTable(*this, parameterTable, numParameters, index, queryOnly,
-                                    normalised);
-}
-
-float LogCompander::setParameter(int index, bool queryOnly, float value) noexcept
-{
-    float n = 0.0f;
-    if (!clampToRow(parameterTable, numParameters, index, value, n))
-        return -1.0f;
-
-    if (queryOnly)
-        return n;
-
     switch (index)
     {
         case dry:
@@ -82,8 +63,6 @@ float LogCompander::setParameter(int index, bool queryOnly, float value) noexcep
         default:
             break;
     }
-
-    return n;
 }
 
 void LogCompander::process(SampleBlock* outputs, const SampleBlock* inputs) noexcept
@@ -92,8 +71,8 @@ void LogCompander::process(SampleBlock* outputs, const SampleBlock* inputs) noex
 
     if (active == 0)
     {
-        meter.idleBlock();
-        publishMeter();
+        meter.ballistics.idleBlock();
+        meter.publish();
         return;
     }
 
@@ -110,21 +89,15 @@ void LogCompander::process(SampleBlock* outputs, const SampleBlock* inputs) noex
         logChannels[c].process(out, in, inputGain, outputGain);
         blockScaleInPlace(out, wetGain);
         if (c == 0)
-            meter.processBlock(out);
+            meter.ballistics.processBlock(out);
         blockAddScaledInPlace(out, in, dryGain);
     }
 
-    publishMeter();
+    meter.publish();
     channels.fanOut(outputs);
-}
-
-void LogCompander::publishMeter() noexcept
-{
-    meterReading.store(meter.reading, std::memory_order_relaxed);
 }
 
 float LogCompander::getMeter(int) noexcept
 {
-    const float reading = meterReading.load(std::memory_order_relaxed);
-    return reading < 0.0001f ? -10000.0f : 20.0f * std::log10(reading);
+    return PublishedMeter::toDb(meter.reading(), 0.0f, -10000.0f);
 }

@@ -1,13 +1,11 @@
 #pragma once
 
 #include "dsp/core/ParameterDescriptor.h"
-#include "dsp/core/TEffect.h"
-#include "dsp/dynamics/MeterBallistics.h"
 #include "dsp/models/common/ModelChannels.h"
+#include "dsp/models/common/PublishedMeter.h"
+#include "dsp/models/common/TableModel.h"
 #include "dsp/models/companders/CompanderMix.h"
 #include "dsp/models/companders/LogChannel.h"
-
-#include <atomic>
 
 /** A wide-band 2:1 feedback compressor whose detector works on the logarithm of the weighted
     output power (a sub-model without an engine type), mixed with the dry signal; a PPM meter
@@ -17,7 +15,7 @@
     (or while none runs); getMeter may be called from any thread. While inactive, process only
     lets the meter fall and leaves the outputs for the owner to write.
 */
-class LogCompander : public TEffect
+class LogCompander : public TableModel
 {
 public:
     static constexpr int numParameters = 4;
@@ -35,9 +33,6 @@ public:
 
     void reset() noexcept override;
     void prepare(int numInputs, int numOutputs, float sampleRate) override;
-    int getInfo(EffectInfo& info) noexcept override;
-    float setParameterNormalised(int index, bool queryOnly, float normalised) noexcept override;
-    float setParameter(int index, bool queryOnly, float value) noexcept override;
     /** One block; outputs may be the inputs. While inactive nothing is written. */
     void process(SampleBlock* outputs, const SampleBlock* inputs) noexcept override;
 
@@ -51,15 +46,14 @@ public:
     int isActive() const noexcept { return active; }
 
 private:
-    void publishMeter() noexcept;
+    void takeParameter(int index, float value, float normalised) noexcept override;
 
     float sampleRate = 44100.0f;
     ModelChannels channels;
     LogChannel logChannels[2];
     CompanderMix mix;
     float inputGain = 1.0f, outputGain = 1.0f;
-    MeterBallistics meter;
-    std::atomic<float> meterReading{1.0e-6f};
+    PublishedMeter meter;
     SampleBlock input;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LogCompander)
