@@ -1,7 +1,6 @@
 #include "dsp/models/colouring/DeskAndReel.h"
 
 #include "dsp/core/BlockOps.h"
-#include "dsp/models/common/TableParameter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +43,7 @@ const ParameterDescriptor DeskAndReel::parameterTable[numParameters] = {
     {PD::integer, 0.0f, 1.0f, 0, "Oversampling", nullptr},
 };
 
-DeskAndReel::DeskAndReel()
+DeskAndReel::DeskAndReel() : TableModel(parameterTable, numParameters, 1)
 {
     tapeOutMeter.ballistics.init();
     tapeOutMeter.ballistics.setMode(MeterBallistics::vuMode);
@@ -78,27 +77,18 @@ void DeskAndReel::prepare(int numInputs, int numOutputs, float sampleRate)
     applyControls(controls.takeChanged());
 }
 
-int DeskAndReel::getInfo(EffectInfo& info) noexcept
+int DeskAndReel::reportedLatency() const noexcept
 {
-    return describeModel(info, parameterTable, numParameters,
-                         oversamplingRequested.load(std::memory_order_relaxed) ? 4 : 0, 1);
+    return oversamplingRequested.load(std::memory_order_relaxed) ? 4 : 0;
 }
 
-float DeskAndReel::setParameterNormalised(int index, bool queryOnly, float normalised) noexcept
+void DeskAndReel::takeParameter(int index, float value, float n) noexcept
 {
-    return setParameterThroughTable(*this, parameterTable, numParameters, index, queryOnly,
-                                    normalised);
-}
-
-float DeskAndReel::setParameter(int index, bool queryOnly, float value) noexcept
-{
-    const float n = storeThroughTable(controls, parameterTable, index, queryOnly, value);
+    controls.store(index, value);
 
     // The row is a switch, so its normalised position is its value.
-    if (!queryOnly && index == oversampling)
+    if (index == oversampling)
         oversamplingRequested.store(n > 0.5f, std::memory_order_relaxed);
-
-    return n;
 }
 
 void DeskAndReel::applyControls(uint32_t changed) noexcept

@@ -2,13 +2,13 @@
 
 #include "dsp/core/ParameterDescriptor.h"
 #include "dsp/core/SampleBlock.h"
-#include "dsp/core/TEffect.h"
 #include "dsp/models/colouring/DeskColourDSP.h"
 #include "dsp/models/colouring/ReelMachineDSP.h"
 #include "dsp/models/common/LevelGlide.h"
 #include "dsp/models/common/ModelChannels.h"
 #include "dsp/models/common/PendingControls.h"
 #include "dsp/models/common/PublishedMeter.h"
+#include "dsp/models/common/TableModel.h"
 
 #include <atomic>
 
@@ -23,7 +23,7 @@
     driven by the audio thread alone. getMeter reads published atomics; getInfo reads the
     requested oversampling from an atomic.
 */
-class DeskAndReel : public TEffect
+class DeskAndReel : public TableModel
 {
 public:
     static constexpr int type = 407;
@@ -68,15 +68,14 @@ public:
 
     void reset() noexcept override;
     void prepare(int numInputs, int numOutputs, float sampleRate) override;
-    int getInfo(EffectInfo& info) noexcept override;
-    float setParameterNormalised(int index, bool queryOnly, float normalised) noexcept override;
-    float setParameter(int index, bool queryOnly, float value) noexcept override;
     void process(SampleBlock* outputs, const SampleBlock* inputs) noexcept override;
     float getMeter(int index) noexcept override;
     void setActive(int newActive) noexcept override;
     void decayForSilence(int milliseconds) noexcept override;
 
 private:
+    void takeParameter(int index, float value, float normalised) noexcept override;
+    int reportedLatency() const noexcept override;
     void applyControls(uint32_t changed) noexcept;
     void route(int index, float value) noexcept;
     void applyConsolePower(bool on) noexcept;

@@ -2,7 +2,6 @@
 
 #include "dsp/core/BlockOps.h"
 #include "dsp/models/common/PreparedSampleRate.h"
-#include "dsp/models/common/TableParameter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,7 +73,7 @@ const ParameterDescriptor DeskColourDSP::parameterTable[numParameters] = {
     {PD::linear, 0.0f, 24.0f, 0, "Fondo scala meter", "dB"},
 };
 
-DeskColourDSP::DeskColourDSP()
+DeskColourDSP::DeskColourDSP() : TableModel(parameterTable, numParameters, 1)
 {
     sagLimiter.setShape(Clipper::hardClip, sagLimit, -sagLimit, sagLimit, -sagLimit);
     prepare(2, 2, 1.0f);
@@ -123,20 +122,9 @@ void DeskColourDSP::prepare(int numInputs, int numOutputs, float newSampleRate)
     updateFilters(std::max(currentModel, 0));
 }
 
-int DeskColourDSP::getInfo(EffectInfo& info) noexcept
+void DeskColourDSP::takeParameter(int index, float value, float) noexcept
 {
-    return describeModel(info, parameterTable, numParameters, 0, 1);
-}
-
-float DeskColourDSP::setParameterNormalised(int index, bool queryOnly, float normalised) noexcept
-{
-    return setParameterThroughTable(*this, parameterTable, numParameters, index, queryOnly,
-                                    normalised);
-}
-
-float DeskColourDSP::setParameter(int index, bool queryOnly, float value) noexcept
-{
-    return storeThroughTable(controls, parameterTable, index, queryOnly, value);
+    controls.store(index, value);
 }
 
 void DeskColourDSP::applyControls(uint32_t changed) noexcept

@@ -2,7 +2,6 @@
 
 #include "dsp/core/ParameterDescriptor.h"
 #include "dsp/core/SampleBlock.h"
-#include "dsp/core/TEffect.h"
 #include "dsp/delay/BasicDelay.h"
 #include "dsp/dynamics/Clipper.h"
 #include "dsp/filters/BiquadSection.h"
@@ -11,6 +10,7 @@
 #include "dsp/models/common/ModelChannels.h"
 #include "dsp/models/common/PendingControls.h"
 #include "dsp/models/common/PublishedMeter.h"
+#include "dsp/models/common/TableModel.h"
 
 /** The colour of an analogue mixing console on one or two channels: a low-frequency sag, a
     drive stage with an asymmetric sine knee, the console model's tone filters, an output
@@ -26,7 +26,7 @@
     written by the audio thread alone. getMeter reads published atomics; decayForSilence is
     carried out at the next block.
 */
-class DeskColourDSP : public TEffect
+class DeskColourDSP : public TableModel
 {
 public:
     static constexpr int numParameters = 10;
@@ -57,14 +57,13 @@ public:
 
     void reset() noexcept override;
     void prepare(int numInputs, int numOutputs, float sampleRate) override;
-    int getInfo(EffectInfo& info) noexcept override;
-    float setParameterNormalised(int index, bool queryOnly, float normalised) noexcept override;
-    float setParameter(int index, bool queryOnly, float value) noexcept override;
     void process(SampleBlock* outputs, const SampleBlock* inputs) noexcept override;
     float getMeter(int index) noexcept override;
     void decayForSilence(int milliseconds) noexcept override;
 
 private:
+    void takeParameter(int index, float value, float normalised) noexcept override;
+
     /** One channel's tolerance factors (p, q, r, s). */
     struct Tolerances
     {

@@ -4,7 +4,6 @@
 #include "dsp/filters/Upsampling.h"
 #include "dsp/models/common/PreparedSampleRate.h"
 #include "dsp/models/common/SectionPairs.h"
-#include "dsp/models/common/TableParameter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,7 +70,7 @@ const ParameterDescriptor ReelMachineDSP::parameterTable[numParameters] = {
     {PD::linear, 0.0f, 100.0f, 0, "Blend", "%"},
 };
 
-ReelMachineDSP::ReelMachineDSP()
+ReelMachineDSP::ReelMachineDSP() : TableModel(parameterTable, numParameters, 1)
 {
     noiseGain.current = noiseGain.target = 0.0f;
 
@@ -186,20 +185,9 @@ void ReelMachineDSP::updateTape() noexcept
     copyToSecond(deEmphasis);
 }
 
-int ReelMachineDSP::getInfo(EffectInfo& info) noexcept
+void ReelMachineDSP::takeParameter(int index, float value, float) noexcept
 {
-    return describeModel(info, parameterTable, numParameters, 0, 1);
-}
-
-float ReelMachineDSP::setParameterNormalised(int index, bool queryOnly, float normalised) noexcept
-{
-    return setParameterThroughTable(*this, parameterTable, numParameters, index, queryOnly,
-                                    normalised);
-}
-
-float ReelMachineDSP::setParameter(int index, bool queryOnly, float value) noexcept
-{
-    return storeThroughTable(controls, parameterTable, index, queryOnly, value);
+    controls.store(index, value);
 }
 
 void ReelMachineDSP::applyControls(uint32_t changed) noexcept

@@ -2,7 +2,6 @@
 
 #include "dsp/core/ParameterDescriptor.h"
 #include "dsp/core/SampleBlock.h"
-#include "dsp/core/TEffect.h"
 #include "dsp/delay/BasicDelay.h"
 #include "dsp/dynamics/Clipper.h"
 #include "dsp/filters/BiquadSection.h"
@@ -12,6 +11,7 @@
 #include "dsp/models/common/ModelChannels.h"
 #include "dsp/models/common/PendingControls.h"
 #include "dsp/models/common/PublishedMeter.h"
+#include "dsp/models/common/TableModel.h"
 #include "dsp/modulation/Lfo.h"
 
 /** A tape recorder on one or two channels: the record level drives a sine-knee saturation
@@ -28,7 +28,7 @@
     carried out at the next block. The hiss and the random drift draw from the library's shared
     generator on the audio thread.
 */
-class ReelMachineDSP : public TEffect
+class ReelMachineDSP : public TableModel
 {
 public:
     static constexpr int numParameters = 11;
@@ -56,14 +56,13 @@ public:
 
     void reset() noexcept override;
     void prepare(int numInputs, int numOutputs, float sampleRate) override;
-    int getInfo(EffectInfo& info) noexcept override;
-    float setParameterNormalised(int index, bool queryOnly, float normalised) noexcept override;
-    float setParameter(int index, bool queryOnly, float value) noexcept override;
     void process(SampleBlock* outputs, const SampleBlock* inputs) noexcept override;
     float getMeter(int index) noexcept override;
     void decayForSilence(int milliseconds) noexcept override;
 
 private:
+    void takeParameter(int index, float value, float normalised) noexcept override;
+
     /** One mains-hum partial: a rotating phasor in double precision. */
     struct HumOscillator
     {
