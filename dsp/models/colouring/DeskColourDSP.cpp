@@ -89,9 +89,8 @@ void DeskColourDSP::reset() noexcept
         for (auto* sections : {highpassA, highpassB, preEmphasis, deEmphasis, crosstalkHighpass})
             sections[c].clearHistory();
         crosstalkLines[c].clear();
-        meters[c].ballistics.reset();
-        meters[c].publish();
     }
+    meters.reset();
 }
 
 void DeskColourDSP::prepare(int numInputs, int numOutputs, float newSampleRate)
@@ -105,8 +104,8 @@ void DeskColourDSP::prepare(int numInputs, int numOutputs, float newSampleRate)
         presenceFilter[c].sampleRate = toneFilter[c].sampleRate = sampleRate;
         for (auto* sections : {highpassA, highpassB, preEmphasis, deEmphasis, crosstalkHighpass})
             sections[c].sampleRate = sampleRate;
-        meters[c].ballistics.setSampleRate(sampleRate);
     }
+    meters.setSampleRate(sampleRate);
 
     // The lines hold the crosstalk's echo at any rate the model runs at.
     crosstalkDelay = static_cast<int>(sampleRate * crosstalkSeconds);
@@ -176,16 +175,12 @@ void DeskColourDSP::applyControls(uint32_t changed) noexcept
         redesign = true;
     }
 
-    for (auto& meter : meters)
-    {
-        if (has(meterMode))
-            meter.ballistics.setMode(value(meterMode) >= 0.5f ? MeterBallistics::ppmMode
-                                                              : MeterBallistics::vuMode);
-        if (has(meterCalibration))
-            meter.ballistics.setCalibrationDb(value(meterCalibration));
-        if (has(meterFullScale))
-            meter.ballistics.setFullScaleDb(value(meterFullScale));
-    }
+    if (has(meterMode))
+        meters.setMode(value(meterMode));
+    if (has(meterCalibration))
+        meters.setCalibrationDb(value(meterCalibration));
+    if (has(meterFullScale))
+        meters.setFullScaleDb(value(meterFullScale));
 
     if (redesign)
         updateFilters(std::max(model, 0));
@@ -261,19 +256,14 @@ void DeskColourDSP::process(SampleBlock* outputs, const SampleBlock* inputs) noe
 {
     applyControls(controls.takeChanged());
 
-    for (auto& meter : meters)
-        meter.applyRequestedDecay();
+    meters.applyRequestedDecay();
 
     const float trim = trimGlide.step();
     const float mix = mixGlide.step();
 
     if (powerSetting == 0)
     {
-        for (int c = 0; c < channels.numInputs; ++c)
-        {
-            meters[c].ballistics.idleBlock();
-            meters[c].publish();
-        }
+        meters.idle(channels.numInputs);
         channels.bypass(outputs, inputs, nullptr, false);
         return;
     }
@@ -301,8 +291,7 @@ void DeskColourDSP::colourChannel(int c, SampleBlock& out, const SampleBlock& in
     blockAddInPlace(out.data, dry.data);
     blockScaleInPlace(out.data, gain);
 
-    meters[c].ballistics.processBlock(out.data);
-    meters[c].publish();
+    meters.take(c, out.data);
 
     preEmphasis[c].processBlock(out.data);
     driveClipper.process(out.data, blockSize);
@@ -336,11 +325,10 @@ void DeskColourDSP::addCrosstalk(SampleBlock* outputs) noexcept
 
 float DeskColourDSP::getMeter(int index) noexcept
 {
-    return PublishedMeter::channelDb(meters, channels.numInputs, index, 0.0f, silentMeterDb);
+    return meters.channelDb(channels.numInputs, index, 0.0f, silentMeterDb);
 }
 
 void DeskColourDSP::decayForSilence(int milliseconds) noexcept
 {
-    for (auto& meter : meters)
-        meter.requestDecay(milliseconds);
+    meters.requestDecay(milliseconds);
 }

@@ -6,10 +6,10 @@
 #include "dsp/dynamics/Clipper.h"
 #include "dsp/filters/BiquadSection.h"
 #include "dsp/filters/FirstOrderSection.h"
+#include "dsp/models/colouring/ChannelMeters.h"
 #include "dsp/models/common/LevelGlide.h"
 #include "dsp/models/common/ModelChannels.h"
 #include "dsp/models/common/PendingControls.h"
-#include "dsp/models/common/PublishedMeter.h"
 #include "dsp/models/common/TableModel.h"
 
 /** The colour of an analogue mixing console on one or two channels: a low-frequency sag, a
@@ -88,7 +88,7 @@ private:
     float crosstalkGain = 0.0f;
     int crosstalkDelay = 0;
     BasicDelay crosstalkLines[2]{BasicDelay(1024), BasicDelay(1024)};
-    PublishedMeter meters[2];
+    ChannelMeters meters;
     Clipper driveClipper, ceilingClippers[2], sagLimiter;
     BiquadSection sagLowpass[2], presenceFilter[2], toneFilter[2];
     FirstOrderSection highpassA[2], highpassB[2], preEmphasis[2], deEmphasis[2],

@@ -99,11 +99,10 @@ void ReelMachineDSP::reset() noexcept
             sections[c].clearHistory();
         for (auto* sections : {tapeLowpass, tapeHighpass, preEmphasis, deEmphasis})
             sections[c].clearHistory();
-        meters[c].ballistics.reset();
-        meters[c].publish();
         wowLines[c].clear();
         oversamplers[c].reset();
     }
+    meters.reset();
 
     for (auto& oscillator : hum)
     {
@@ -130,8 +129,8 @@ void ReelMachineDSP::prepare(int numInputs, int numOutputs, float newSampleRate)
             sections[c].sampleRate = sampleRate;
         for (auto* sections : {tapeLowpass, tapeHighpass, preEmphasis, deEmphasis})
             sections[c].sampleRate = sampleRate;
-        meters[c].ballistics.setSampleRate(sampleRate);
     }
+    meters.setSampleRate(sampleRate);
 
     for (int k = 0; k < numHumPartials; ++k)
     {
@@ -223,16 +222,12 @@ void ReelMachineDSP::applyControls(uint32_t changed) noexcept
         oversamplingOn = value(oversampling) > 0.5f;
     // "Blend" is kept for the owners' tables; it does not change the sound.
 
-    for (auto& meter : meters)
-    {
-        if (has(meterMode))
-            meter.ballistics.setMode(value(meterMode) >= 0.5f ? MeterBallistics::ppmMode
-                                                              : MeterBallistics::vuMode);
-        if (has(meterCalibration))
-            meter.ballistics.setCalibrationDb(value(meterCalibration));
-        if (has(meterFullScale))
-            meter.ballistics.setFullScaleDb(value(meterFullScale) + 1.5f);
-    }
+    if (has(meterMode))
+        meters.setMode(value(meterMode));
+    if (has(meterCalibration))
+        meters.setCalibrationDb(value(meterCalibration));
+    if (has(meterFullScale))
+        meters.setFullScaleDb(value(meterFullScale) + 1.5f);
 
     if (has(tapeSpeed) || has(bias))
         updateTape();
@@ -242,16 +237,11 @@ void ReelMachineDSP::process(SampleBlock* outputs, const SampleBlock* inputs) no
 {
     applyControls(controls.takeChanged());
 
-    for (auto& meter : meters)
-        meter.applyRequestedDecay();
+    meters.applyRequestedDecay();
 
     if (active == 0)
     {
-        for (int c = 0; c < channels.numInputs; ++c)
-        {
-            meters[c].ballistics.idleBlock();
-            meters[c].publish();
-        }
+        meters.idle(channels.numInputs);
         channels.bypass(outputs, inputs, oversamplers, oversamplingOn);
         return;
     }
@@ -263,8 +253,7 @@ void ReelMachineDSP::process(SampleBlock* outputs, const SampleBlock* inputs) no
     {
         auto& out = outputs[c];
         blockScale(out.data, inputs[c].data, r);
-        meters[c].ballistics.processBlock(out.data);
-        meters[c].publish();
+        meters.take(c, out.data);
         preEmphasis[c].processBlock(out.data);
         saturate(c, out);
         deEmphasis[c].processBlock(out.data);
@@ -388,11 +377,10 @@ void ReelMachineDSP::applyWowAndFlutter(SampleBlock* outputs) noexcept
 
 float ReelMachineDSP::getMeter(int index) noexcept
 {
-    return PublishedMeter::channelDb(meters, channels.numInputs, index, 1.5f, silentMeterDb);
+    return meters.channelDb(channels.numInputs, index, 1.5f, silentMeterDb);
 }
 
 void ReelMachineDSP::decayForSilence(int milliseconds) noexcept
 {
-    for (auto& meter : meters)
-        meter.requestDecay(milliseconds);
+    meters.requestDecay(milliseconds);
 }

@@ -7,10 +7,10 @@
 #include "dsp/filters/BiquadSection.h"
 #include "dsp/filters/FirstOrderSection.h"
 #include "dsp/filters/Oversampler.h"
+#include "dsp/models/colouring/ChannelMeters.h"
 #include "dsp/models/common/LevelGlide.h"
 #include "dsp/models/common/ModelChannels.h"
 #include "dsp/models/common/PendingControls.h"
-#include "dsp/models/common/PublishedMeter.h"
 #include "dsp/models/common/TableModel.h"
 #include "dsp/modulation/Lfo.h"
 
@@ -90,7 +90,7 @@ private:
     BiquadSection noiseShaper[2], lowMidDip[2];
     FirstOrderSection tapeLowpass[2], tapeHighpass[2], preEmphasis[2], deEmphasis[2];
     LevelGlide recordGain, playbackGain, noiseGain;
-    PublishedMeter meters[2];
+    ChannelMeters meters;
     Clipper saturation;
     bool noiseOn = false;
     HumOscillator hum[numHumPartials];
