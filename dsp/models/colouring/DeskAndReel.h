@@ -76,6 +76,7 @@ public:
 private:
     void takeParameter(int index, float value, float normalised) noexcept override;
     int reportedLatency() const noexcept override;
+
     void applyControls(uint32_t changed) noexcept;
     void route(int index, float value) noexcept;
     void applyConsolePower(bool on) noexcept;

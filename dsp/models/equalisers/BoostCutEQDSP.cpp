@@ -4,7 +4,6 @@
 #include "dsp/filters/Upsampling.h"
 #include "dsp/models/common/PreparedSampleRate.h"
 #include "dsp/models/common/SectionPairs.h"
-#include "dsp/models/common/TableParameter.h"
 #include "dsp/models/equalisers/BoostCutDesign.h"
 
 #include <algorithm>
@@ -54,7 +53,7 @@ const ParameterDescriptor BoostCutEQDSP::parameterTable[numParameters] = {
     {PD::linear, -24.0f, 0.0f, 0, "Calibration", nullptr},
 };
 
-BoostCutEQDSP::BoostCutEQDSP()
+BoostCutEQDSP::BoostCutEQDSP() : TableModel(parameterTable, numParameters)
 {
     for (auto& oversampler : oversamplers)
         oversampler.factor = 2;
@@ -140,34 +139,18 @@ void BoostCutEQDSP::prepare(int numInputs, int numOutputs, float newSampleRate)
     curve.markOutOfDate();
 }
 
-int BoostCutEQDSP::getInfo(EffectInfo& info) noexcept
+int BoostCutEQDSP::reportedLatency() const noexcept
 {
-    return describeModel(info, parameterTable, numParameters,
-                         oversamplingRequested.load(std::memory_order_relaxed) ? 3 : 0);
+    return oversamplingRequested.load(std::memory_order_relaxed) ? 3 : 0;
 }
 
-float BoostCutEQDSP::setParameterNormalised(int index, bool queryOnly, float normalised) noexcept
+void BoostCutEQDSP::takeParameter(int index, float value, float n) noexcept
 {
-    return setParameterThroughTable(*this, parameterTable, numParameters, index, queryOnly,
-                                    normalised);
-}
-
-float BoostCutEQDSP::setParameter(int index, bool queryOnly, float value) noexcept
-{
-    float n = 0.0f;
-    if (!clampToRow(parameterTable, numParameters, index, value, n))
-        return -1.0f;
-
-    if (!queryOnly)
-    {
-        controls.store(index, value);
-        applyRow(drawnSettings, index, value);
-        curve.markOutOfDate();
-        if (index == oversampling)
-            oversamplingRequested.store(value > 0.5f, std::memory_order_relaxed);
-    }
-
-    return n;
+    controls.store(index, value);
+    applyRow(drawnSettings, index, value);
+    curve.markOutOfDate();
+    if (index == oversampling)
+        oversamplingRequested.store(value > 0.5f, std::memory_order_relaxed);
 }
 
 int BoostCutEQDSP::applyRow(BoostCutSettings& s, int row, float value) noexcept

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "dsp/core/ParameterDescriptor.h"
-#include "dsp/core/TEffect.h"
 #include "dsp/dynamics/Clipper.h"
 #include "dsp/dynamics/SaturationStage.h"
 #include "dsp/filters/BiquadSection.h"
@@ -11,6 +10,7 @@
 #include "dsp/models/common/LevelGlide.h"
 #include "dsp/models/common/ModelChannels.h"
 #include "dsp/models/common/PendingControls.h"
+#include "dsp/models/common/TableModel.h"
 #include "dsp/models/equalisers/BoostCutCurve.h"
 #include "dsp/models/equalisers/BoostCutSettings.h"
 
@@ -29,7 +29,7 @@
     block, and updates the message thread's own copy of the settings, from which the curve is
     drawn with designs of its own. getMeter reads an atomic.
 */
-class BoostCutEQDSP : public TEffect
+class BoostCutEQDSP : public TableModel
 {
 public:
     static constexpr int type = 419;
@@ -78,9 +78,6 @@ public:
 
     void reset() noexcept override;
     void prepare(int numInputs, int numOutputs, float sampleRate) override;
-    int getInfo(EffectInfo& info) noexcept override;
-    float setParameterNormalised(int index, bool queryOnly, float normalised) noexcept override;
-    float setParameter(int index, bool queryOnly, float value) noexcept override;
 
     /** Kind 3: the column of the frequency in buffer[0] on an axis of count columns from 22 Hz
         to 20 kHz; kind 5: the frequency of the column in buffer[0]; kind 6: copies the response
@@ -94,6 +91,9 @@ public:
     float getMeter(int index) noexcept override;
 
 private:
+    void takeParameter(int index, float value, float normalised) noexcept override;
+    int reportedLatency() const noexcept override;
+
     enum Update
     {
         updatesNone = 0,

@@ -4,7 +4,6 @@
 #include "dsp/filters/Upsampling.h"
 #include "dsp/models/common/PreparedSampleRate.h"
 #include "dsp/models/common/SectionPairs.h"
-#include "dsp/models/common/TableParameter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +53,7 @@ const ParameterDescriptor FourBandEQ::parameterTable[numParameters] = {
     {PD::integer, 0.0f, 1.0f, 0, "Oversampling", nullptr},
 };
 
-FourBandEQ::FourBandEQ()
+FourBandEQ::FourBandEQ() : TableModel(parameterTable, numParameters)
 {
     for (auto& oversampler : oversamplers)
         oversampler.factor = 2;
@@ -122,27 +121,13 @@ void FourBandEQ::prepare(int numInputs, int numOutputs, float newSampleRate)
     updateSaturationLowpass();
 }
 
-int FourBandEQ::getInfo(EffectInfo& info) noexcept
+int FourBandEQ::reportedLatency() const noexcept
 {
-    return describeModel(info, parameterTable, numParameters,
-                         oversamplingRequested.load(std::memory_order_relaxed) ? 3 : 0);
+    return oversamplingRequested.load(std::memory_order_relaxed) ? 3 : 0;
 }
 
-float FourBandEQ::setParameterNormalised(int index, bool queryOnly, float normalised) noexcept
+void FourBandEQ::takeParameter(int index, float value, float n) noexcept
 {
-    return setParameterThroughTable(*this, parameterTable, numParameters, index, queryOnly,
-                                    normalised);
-}
-
-float FourBandEQ::setParameter(int index, bool queryOnly, float value) noexcept
-{
-    float n = 0.0f;
-    if (!clampToRow(parameterTable, numParameters, index, value, n))
-        return -1.0f;
-
-    if (queryOnly)
-        return n;
-
     // Levels, the cue and the oversampling switch act on the value, the bands on its position.
     const bool byValue =
         index == gain || index == outLevel || index == cue || index == oversampling;
@@ -150,8 +135,6 @@ float FourBandEQ::setParameter(int index, bool queryOnly, float value) noexcept
 
     if (index == oversampling)
         oversamplingRequested.store(value > 0.5f, std::memory_order_relaxed);
-
-    return n;
 }
 
 void FourBandEQ::applyControls(uint32_t changed) noexcept

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "dsp/core/ParameterDescriptor.h"
-#include "dsp/core/TEffect.h"
 #include "dsp/dynamics/Clipper.h"
 #include "dsp/filters/BiquadSection.h"
 #include "dsp/filters/FirstOrderSection.h"
@@ -10,6 +9,7 @@
 #include "dsp/models/common/LevelGlide.h"
 #include "dsp/models/common/ModelChannels.h"
 #include "dsp/models/common/PendingControls.h"
+#include "dsp/models/common/TableModel.h"
 
 #include <atomic>
 
@@ -22,7 +22,7 @@
     (PendingControls); process applies them and redesigns the filters at the start of its next
     block, so every filter is written by the audio thread alone.
 */
-class FourBandEQ : public TEffect
+class FourBandEQ : public TableModel
 {
 public:
     static constexpr int type = 410;
@@ -66,9 +66,6 @@ public:
 
     void reset() noexcept override;
     void prepare(int numInputs, int numOutputs, float sampleRate) override;
-    int getInfo(EffectInfo& info) noexcept override;
-    float setParameterNormalised(int index, bool queryOnly, float normalised) noexcept override;
-    float setParameter(int index, bool queryOnly, float value) noexcept override;
     void process(SampleBlock* outputs, const SampleBlock* inputs) noexcept override;
 
     /** The saturation reading: min(1, 3 max(0, drive - 0.2)) squared, 0..1. */
@@ -85,6 +82,9 @@ public:
     static constexpr float highCorners[5] = {4900.0f, 7000.0f, 9800.0f, 12000.0f, 15000.0f};
 
 private:
+    void takeParameter(int index, float value, float normalised) noexcept override;
+    int reportedLatency() const noexcept override;
+
     /** The band settings the audio thread works from. */
     struct Bands
     {

@@ -6,7 +6,6 @@
 #include "dsp/math/Polynomial.h"
 #include "dsp/models/common/PreparedSampleRate.h"
 #include "dsp/models/common/SectionPairs.h"
-#include "dsp/models/common/TableParameter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,7 +83,7 @@ const ParameterDescriptor PreampBandEQ::parameterTable[numParameters] = {
     {PD::integer, 0.0f, 1.0f, 0, "Oversampling", nullptr},
 };
 
-PreampBandEQ::PreampBandEQ()
+PreampBandEQ::PreampBandEQ() : TableModel(parameterTable, numParameters)
 {
     for (auto* oversampler :
          {inputOversamplers, inputOversamplers + 1, outputOversamplers, outputOversamplers + 1})
@@ -155,33 +154,16 @@ void PreampBandEQ::prepare(int numInputs, int numOutputs, float newSampleRate)
     updateSaturationLowpass();
 }
 
-int PreampBandEQ::getInfo(EffectInfo& info) noexcept
+int PreampBandEQ::reportedLatency() const noexcept
 {
-    const bool oversampled = oversamplingRequested.load(std::memory_order_relaxed);
-    return describeModel(info, parameterTable, numParameters,
-                         oversampled ? 2 * stageLatencySamples : 0);
+    return oversamplingRequested.load(std::memory_order_relaxed) ? 2 * stageLatencySamples : 0;
 }
 
-float PreampBandEQ::setParameterNormalised(int index, bool queryOnly, float normalised) noexcept
+void PreampBandEQ::takeParameter(int index, float value, float n) noexcept
 {
-    return setParameterThroughTable(*this, parameterTable, numParameters, index, queryOnly,
-                                    normalised);
-}
-
-float PreampBandEQ::setParameter(int index, bool queryOnly, float value) noexcept
-{
-    float n = 0.0f;
-    if (!clampToRow(parameterTable, numParameters, index, value, n))
-        return -1.0f;
-
-    if (!queryOnly)
-    {
-        controls.store(index, value);
-        if (index == oversampling)
-            oversamplingRequested.store(value > 0.5f, std::memory_order_relaxed);
-    }
-
-    return n;
+    controls.store(index, value);
+    if (index == oversampling)
+        oversamplingRequested.store(value > 0.5f, std::memory_order_relaxed);
 }
 
 void PreampBandEQ::applyControls(uint32_t changed) noexcept

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "dsp/core/ParameterDescriptor.h"
-#include "dsp/core/TEffect.h"
 #include "dsp/dynamics/Clipper.h"
 #include "dsp/filters/BiquadSection.h"
 #include "dsp/filters/FirstOrderSection.h"
@@ -10,6 +9,7 @@
 #include "dsp/models/common/LevelGlide.h"
 #include "dsp/models/common/ModelChannels.h"
 #include "dsp/models/common/PendingControls.h"
+#include "dsp/models/common/TableModel.h"
 
 #include <atomic>
 
@@ -23,7 +23,7 @@
     (PendingControls); process applies them and redesigns the filters at the start of its next
     block, so every filter is written by the audio thread alone.
 */
-class PreampBandEQ : public TEffect
+class PreampBandEQ : public TableModel
 {
 public:
     static constexpr int type = 408;
@@ -75,9 +75,6 @@ public:
 
     void reset() noexcept override;
     void prepare(int numInputs, int numOutputs, float sampleRate) override;
-    int getInfo(EffectInfo& info) noexcept override;
-    float setParameterNormalised(int index, bool queryOnly, float normalised) noexcept override;
-    float setParameter(int index, bool queryOnly, float value) noexcept override;
     void process(SampleBlock* outputs, const SampleBlock* inputs) noexcept override;
     float getMeter(int index) noexcept override;
 
@@ -89,6 +86,9 @@ public:
     static bool drivesFor(float v) noexcept { return v >= 0.6f; }
 
 private:
+    void takeParameter(int index, float value, float normalised) noexcept override;
+    int reportedLatency() const noexcept override;
+
     /** The controls the audio thread works from (0..1 unless stated). */
     struct Controls
     {

@@ -4,7 +4,6 @@
 #include "dsp/filters/Upsampling.h"
 #include "dsp/models/common/PreparedSampleRate.h"
 #include "dsp/models/common/SectionPairs.h"
-#include "dsp/models/common/TableParameter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,7 +61,7 @@ const ParameterDescriptor SwitchedEQ::parameterTable[numParameters] = {
     {PD::integer, 0.0f, 1.0f, 0, "Oversampling", nullptr},
 };
 
-SwitchedEQ::SwitchedEQ()
+SwitchedEQ::SwitchedEQ() : TableModel(parameterTable, numParameters)
 {
     for (auto& oversampler : oversamplers)
         oversampler.factor = 2;
@@ -111,32 +110,16 @@ void SwitchedEQ::prepare(int numInputs, int numOutputs, float newSampleRate)
     updateSaturationLowpass();
 }
 
-int SwitchedEQ::getInfo(EffectInfo& info) noexcept
+int SwitchedEQ::reportedLatency() const noexcept
 {
-    return describeModel(info, parameterTable, numParameters,
-                         oversamplingRequested.load(std::memory_order_relaxed) ? 3 : 0);
+    return oversamplingRequested.load(std::memory_order_relaxed) ? 3 : 0;
 }
 
-float SwitchedEQ::setParameterNormalised(int index, bool queryOnly, float normalised) noexcept
+void SwitchedEQ::takeParameter(int index, float value, float n) noexcept
 {
-    return setParameterThroughTable(*this, parameterTable, numParameters, index, queryOnly,
-                                    normalised);
-}
-
-float SwitchedEQ::setParameter(int index, bool queryOnly, float value) noexcept
-{
-    float n = 0.0f;
-    if (!clampToRow(parameterTable, numParameters, index, value, n))
-        return -1.0f;
-
-    if (!queryOnly)
-    {
-        controls.store(index, value);
-        if (index == oversampling)
-            oversamplingRequested.store(value > 0.5f, std::memory_order_relaxed);
-    }
-
-    return n;
+    controls.store(index, value);
+    if (index == oversampling)
+        oversamplingRequested.store(value > 0.5f, std::memory_order_relaxed);
 }
 
 void SwitchedEQ::applyControls(uint32_t changed) noexcept

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "dsp/core/ParameterDescriptor.h"
-#include "dsp/core/TEffect.h"
 #include "dsp/filters/BiquadSection.h"
 #include "dsp/filters/FirstOrderSection.h"
 #include "dsp/filters/Oversampler.h"
 #include "dsp/models/common/LevelGlide.h"
 #include "dsp/models/common/ModelChannels.h"
 #include "dsp/models/common/PendingControls.h"
+#include "dsp/models/common/TableModel.h"
 
 #include <atomic>
 
@@ -21,7 +21,7 @@
     (PendingControls); process applies them and redesigns the filters at the start of its next
     block, so every filter is written by the audio thread alone.
 */
-class SwitchedEQ : public TEffect
+class SwitchedEQ : public TableModel
 {
 public:
     static constexpr int type = 405;
@@ -51,13 +51,13 @@ public:
 
     void reset() noexcept override;
     void prepare(int numInputs, int numOutputs, float sampleRate) override;
-    int getInfo(EffectInfo& info) noexcept override;
-    float setParameterNormalised(int index, bool queryOnly, float normalised) noexcept override;
-    float setParameter(int index, bool queryOnly, float value) noexcept override;
     void process(SampleBlock* outputs, const SampleBlock* inputs) noexcept override;
     float getMeter(int index) noexcept override;
 
 private:
+    void takeParameter(int index, float value, float normalised) noexcept override;
+    int reportedLatency() const noexcept override;
+
     /** The switch positions the audio thread works from. */
     struct Switches
     {
