@@ -3,6 +3,7 @@
 #include "dsp/core/BlockOps.h"
 #include "dsp/filters/Upsampling.h"
 #include "dsp/models/common/PreparedSampleRate.h"
+#include "dsp/models/common/RowFields.h"
 #include "dsp/models/common/SectionPairs.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 namespace
 {
+using namespace rowfields;
 using namespace sectionpairs;
 using PD = ParameterDescriptor;
 constexpr int blockSize = SampleBlock::numSamples;
@@ -151,34 +153,21 @@ void FourBandEQ::applyControls(uint32_t changed) noexcept
     if (has(outLevel))
         outputGain.setTargetDb(value(outLevel));
 
-    if (has(highFreq))
-        bands.highFreq = value(highFreq);
-    if (has(highGain))
-        bands.highGain = value(highGain);
-    if (has(highMode))
-        bands.highPeak = value(highMode) < 0.5f;
-    if (has(highPower))
-        bands.highOff = value(highPower) < 0.5f;
-    if (has(mid1Freq))
-        bands.mid1Freq = value(mid1Freq);
-    if (has(mid1Gain))
-        bands.mid1Gain = value(mid1Gain);
-    if (has(mid1Power))
-        bands.mid1Off = value(mid1Power) < 0.5f;
-    if (has(mid2Freq))
-        bands.mid2Freq = value(mid2Freq);
-    if (has(mid2Gain))
-        bands.mid2Gain = value(mid2Gain);
-    if (has(mid2Power))
-        bands.mid2Off = value(mid2Power) < 0.5f;
-    if (has(lowFreq))
-        bands.lowFreq = value(lowFreq);
-    if (has(lowMode))
-        bands.lowPeak = value(lowMode) < 0.5f;
-    if (has(lowPower))
-        bands.lowOff = value(lowPower) < 0.5f;
-    if (has(bpfPower))
-        bands.bpfOn = value(bpfPower) > 0.5f;
+    static constexpr ValueRow<Bands> valueRows[] = {
+        {highFreq, &Bands::highFreq}, {highGain, &Bands::highGain}, {mid1Freq, &Bands::mid1Freq},
+        {mid1Gain, &Bands::mid1Gain}, {mid2Freq, &Bands::mid2Freq}, {mid2Gain, &Bands::mid2Gain},
+        {lowFreq, &Bands::lowFreq}};
+    // A mode row at 0 picks the bell; a power row at 0 switches its band off.
+    static constexpr SwitchRow<Bands> switchRows[] = {
+        {highMode, &Bands::highPeak, TrueWhen::belowHalf},
+        {highPower, &Bands::highOff, TrueWhen::belowHalf},
+        {mid1Power, &Bands::mid1Off, TrueWhen::belowHalf},
+        {mid2Power, &Bands::mid2Off, TrueWhen::belowHalf},
+        {lowMode, &Bands::lowPeak, TrueWhen::belowHalf},
+        {lowPower, &Bands::lowOff, TrueWhen::belowHalf},
+        {bpfPower, &Bands::bpfOn, TrueWhen::aboveHalf}};
+    copyChanged(bands, valueRows, changed, value);
+    copyChanged(bands, switchRows, changed, value);
     if (has(cue))
         bands.cue = std::clamp(static_cast<int>(value(cue)), 0, 4);
 

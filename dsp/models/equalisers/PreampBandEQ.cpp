@@ -5,6 +5,7 @@
 #include "dsp/filters/Upsampling.h"
 #include "dsp/math/Polynomial.h"
 #include "dsp/models/common/PreparedSampleRate.h"
+#include "dsp/models/common/RowFields.h"
 #include "dsp/models/common/SectionPairs.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 namespace
 {
+using namespace rowfields;
 using namespace sectionpairs;
 using PD = ParameterDescriptor;
 constexpr int blockSize = SampleBlock::numSamples;
@@ -188,42 +190,25 @@ void PreampBandEQ::applyControls(uint32_t changed) noexcept
     if (has(level))
         outputGain.setTargetDb(value(level));
 
-    if (has(highFreq))
-        bands.highFreq = value(highFreq);
-    if (has(highGain))
-        bands.highGain = value(highGain);
-    if (has(highPower))
-        bands.highOff = value(highPower) < 0.5f;
-    if (has(mid1Freq))
-        bands.mid1Freq = value(mid1Freq);
-    if (has(mid1Gain))
-        bands.mid1Gain = value(mid1Gain);
-    if (has(mid1Q))
-        bands.mid1Q = value(mid1Q);
-    if (has(mid1Power))
-        bands.mid1Off = value(mid1Power) < 0.5f;
-    if (has(mid2Freq))
-        bands.mid2Freq = value(mid2Freq);
-    if (has(mid2Gain))
-        bands.mid2Gain = value(mid2Gain);
-    if (has(mid2Q))
-        bands.mid2Q = value(mid2Q);
-    if (has(mid2Power))
-        bands.mid2Off = value(mid2Power) < 0.5f;
-    if (has(lowPower))
-        bands.lowOff = value(lowPower) < 0.5f;
-    if (has(hpfFreq))
-        bands.hpfFreq = value(hpfFreq);
-    if (has(hpfMute))
-        bands.hpfMute = value(hpfMute) > 0.5f;
-    if (has(lpfFreq))
-        bands.lpfFreq = value(lpfFreq);
-    if (has(lpfMute))
-        bands.lpfMute = value(lpfMute) > 0.5f;
+    static constexpr ValueRow<Controls> valueRows[] = {
+        {highFreq, &Controls::highFreq}, {highGain, &Controls::highGain},
+        {mid1Freq, &Controls::mid1Freq}, {mid1Gain, &Controls::mid1Gain},
+        {mid1Q, &Controls::mid1Q},       {mid2Freq, &Controls::mid2Freq},
+        {mid2Gain, &Controls::mid2Gain}, {mid2Q, &Controls::mid2Q},
+        {hpfFreq, &Controls::hpfFreq},   {lpfFreq, &Controls::lpfFreq}};
+    // A power row at 0 switches its band (or the whole equaliser) off.
+    static constexpr SwitchRow<Controls> switchRows[] = {
+        {highPower, &Controls::highOff, TrueWhen::belowHalf},
+        {mid1Power, &Controls::mid1Off, TrueWhen::belowHalf},
+        {mid2Power, &Controls::mid2Off, TrueWhen::belowHalf},
+        {lowPower, &Controls::lowOff, TrueWhen::belowHalf},
+        {hpfMute, &Controls::hpfMute, TrueWhen::aboveHalf},
+        {lpfMute, &Controls::lpfMute, TrueWhen::aboveHalf},
+        {eqPower, &Controls::eqOff, TrueWhen::belowHalf}};
+    copyChanged(bands, valueRows, changed, value);
+    copyChanged(bands, switchRows, changed, value);
     if (has(cue))
         bands.cue = std::clamp(static_cast<int>(value(cue)), 0, 4);
-    if (has(eqPower))
-        bands.eqOff = value(eqPower) < 0.5f;
 
     const auto startGlide = [&](int row, ValueGlide& glide)
     {
