@@ -2,7 +2,6 @@
 
 #include "dsp/core/ParameterDescriptor.h"
 #include "dsp/core/TEffect.h"
-#include "dsp/models/common/PendingControls.h"
 
 #include <cmath>
 
@@ -51,21 +50,4 @@ inline int describeModel(EffectInfo& info, const ParameterDescriptor* table, int
     info.usesTempo = false;
     info.latencySamples = latencySamples;
     return 0;
-}
-
-/** The setParameter of a model that hands its values to the audio thread: clamps value to row
-    index of table (clampToRow) and, unless queryOnly, stores it in controls. Returns the
-    normalised position, or -1 for an index outside the table. */
-template <int numRows>
-float storeThroughTable(PendingControls<numRows>& controls, const ParameterDescriptor* table,
-                        int index, bool queryOnly, float value) noexcept
-{
-    float normalised = 0.0f;
-    if (!clampToRow(table, numRows, index, value, normalised))
-        return -1.0f;
-
-    if (!queryOnly)
-        controls.store(index, value);
-
-    return normalised;
 }

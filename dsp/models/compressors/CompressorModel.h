@@ -10,9 +10,9 @@
     chain, the active flag, the meters' decay and level readings, the solo switches).
 
     Threads: setParameter, setParameterNormalised, getInfo and decayForSilence may run on the
-    message thread and only hand values over (takeParameter); the model applies them (applyControl) at the
-    start of its next block (beginBlock) or in prepare, so everything else belongs to the audio
-    thread. prepare runs while no audio is processed.
+    message thread and only hand values over (takeParameter); the model applies them
+    (applyControl) at the start of its next block (beginBlock) or in prepare, so everything else
+    belongs to the audio thread. prepare runs while no audio is processed.
 */
 template <int numRows> class CompressorModel : public TableModel
 {

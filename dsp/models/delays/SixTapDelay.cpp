@@ -4,7 +4,6 @@
 #include "dsp/core/StaticTables.h"
 #include "dsp/models/common/SectionPairs.h"
 #include "dsp/models/common/PreparedSampleRate.h"
-#include "dsp/models/common/TableParameter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,7 +87,7 @@ const ParameterDescriptor SixTapDelay::parameterTable[numParameters] = {
     {PD::linear, 0.0f, 100.0f, 0, "Delay Mod", nullptr},
 };
 
-SixTapDelay::SixTapDelay()
+SixTapDelay::SixTapDelay() : TableModel(parameterTable, numParameters, 1)
 {
     for (auto& line : lines)
         line.clear();
@@ -170,21 +169,15 @@ void SixTapDelay::prepare(int inputs, int outputs, float newSampleRate)
 
 int SixTapDelay::getInfo(EffectInfo& info) noexcept
 {
-    describeModel(info, parameterTable, numParameters, 0, 1);
+    TableModel::getInfo(info);
     info.usesTempo = true;
     info.tailSamples += tailSamples;
     return 0;
 }
 
-float SixTapDelay::setParameterNormalised(int index, bool queryOnly, float normalised) noexcept
+void SixTapDelay::takeParameter(int index, float value, float) noexcept
 {
-    return setParameterThroughTable(*this, parameterTable, numParameters, index, queryOnly,
-                                    normalised);
-}
-
-float SixTapDelay::setParameter(int index, bool queryOnly, float value) noexcept
-{
-    return storeThroughTable(controls, parameterTable, index, queryOnly, value);
+    controls.store(index, value);
 }
 
 void SixTapDelay::setBpm(float bpm) noexcept

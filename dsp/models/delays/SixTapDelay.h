@@ -1,7 +1,6 @@
 #pragma once
 
 #include "dsp/core/ParameterDescriptor.h"
-#include "dsp/core/TEffect.h"
 #include "dsp/delay/BasicDelay.h"
 #include "dsp/dynamics/Clipper.h"
 #include "dsp/dynamics/MeterBallistics.h"
@@ -9,6 +8,7 @@
 #include "dsp/filters/FirstOrderSection.h"
 #include "dsp/models/common/LevelGlide.h"
 #include "dsp/models/common/PendingControls.h"
+#include "dsp/models/common/TableModel.h"
 #include "dsp/models/delays/AgeColouring.h"
 #include "dsp/models/delays/TapTiming.h"
 #include "dsp/models/echo/SustainCompr.h"
@@ -29,7 +29,7 @@
     runs). setActive comes from the facade on the audio thread. getMeter reads values that
     process publishes as atomics.
 */
-class SixTapDelay : public TEffect
+class SixTapDelay : public TableModel
 {
 public:
     static constexpr int type = 414;
@@ -76,14 +76,14 @@ public:
     void reset() noexcept override;
     void prepare(int numInputs, int numOutputs, float sampleRate) override;
     int getInfo(EffectInfo& info) noexcept override;
-    float setParameterNormalised(int index, bool queryOnly, float normalised) noexcept override;
-    float setParameter(int index, bool queryOnly, float value) noexcept override;
     void setBpm(float bpm) noexcept override;
     void process(SampleBlock* outputs, const SampleBlock* inputs) noexcept override;
     float getMeter(int index) noexcept override;
     void setActive(int newActive) noexcept override;
 
 private:
+    void takeParameter(int index, float value, float normalised) noexcept override;
+
     static constexpr int numTaps = TapTiming::numTaps;
     static constexpr int lineLength = 262144;
 

@@ -2,7 +2,6 @@
 
 #include "dsp/core/BlockOps.h"
 #include "dsp/models/common/PreparedSampleRate.h"
-#include "dsp/models/common/TableParameter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,7 +109,7 @@ const ParameterDescriptor EnsembleDSP::parameterTable[numParameters] = {
     {PD::integer, 0.0f, 1.0f, 0, "Oversampling", nullptr},
 };
 
-EnsembleDSP::EnsembleDSP()
+EnsembleDSP::EnsembleDSP() : TableModel(parameterTable, numParameters, 1)
 {
     inputClipper.setShape(Clipper::quadraticKnee, 1.85f, -1.85f, 0.5f, -0.5f);
     for (auto& meter : meters)
@@ -175,31 +174,16 @@ void EnsembleDSP::prepare(int numInputs, int numOutputs, float newSampleRate)
 
 int EnsembleDSP::getInfo(EffectInfo& info) noexcept
 {
-    describeModel(info, parameterTable, numParameters, 0, 1);
+    TableModel::getInfo(info);
     info.usesTempo = true;
     return 0;
 }
 
-float EnsembleDSP::setParameterNormalised(int index, bool queryOnly, float normalised) noexcept
+void EnsembleDSP::takeParameter(int index, float value, float n) noexcept
 {
-    return setParameterThroughTable(*this, parameterTable, numParameters, index, queryOnly,
-                                    normalised);
-}
-
-float EnsembleDSP::setParameter(int index, bool queryOnly, float value) noexcept
-{
-    float n = 0.0f;
-    if (!clampToRow(parameterTable, numParameters, index, value, n))
-        return -1.0f;
-
-    if (!queryOnly)
-    {
-        displayValues[index].store(n, std::memory_order_relaxed);
-        // Both switches set the one dual state: the later call wins.
-        controls.store(index == timelineSync ? dualOn : index, value);
-    }
-
-    return n;
+    displayValues[index].store(n, std::memory_order_relaxed);
+    // Both switches set the one dual state: the later call wins.
+    controls.store(index == timelineSync ? dualOn : index, value);
 }
 
 void EnsembleDSP::setBpm(float bpm) noexcept

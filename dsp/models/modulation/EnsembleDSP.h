@@ -1,7 +1,6 @@
 #pragma once
 
 #include "dsp/core/ParameterDescriptor.h"
-#include "dsp/core/TEffect.h"
 #include "dsp/dynamics/Clipper.h"
 #include "dsp/dynamics/MeterBallistics.h"
 #include "dsp/filters/BiquadSection.h"
@@ -9,6 +8,7 @@
 #include "dsp/models/common/LevelGlide.h"
 #include "dsp/models/common/ModelChannels.h"
 #include "dsp/models/common/PendingControls.h"
+#include "dsp/models/common/TableModel.h"
 #include "dsp/models/modulation/DimensionSection.h"
 #include "dsp/models/modulation/EnsembleSection.h"
 #include "dsp/models/modulation/SymphonicSection.h"
@@ -28,7 +28,7 @@
     the sections and filters are written by the audio thread alone. setActive comes from the
     facade on the audio thread. getMeter reads values that process publishes as atomics.
 */
-class EnsembleDSP : public TEffect
+class EnsembleDSP : public TableModel
 {
 public:
     static constexpr int type = 418;
@@ -73,8 +73,6 @@ public:
     void reset() noexcept override;
     void prepare(int numInputs, int numOutputs, float sampleRate) override;
     int getInfo(EffectInfo& info) noexcept override;
-    float setParameterNormalised(int index, bool queryOnly, float normalised) noexcept override;
-    float setParameter(int index, bool queryOnly, float value) noexcept override;
     void setBpm(float bpm) noexcept override;
     void process(SampleBlock* outputs, const SampleBlock* inputs) noexcept override;
     float getMeter(int index) noexcept override;
@@ -86,6 +84,8 @@ public:
     const SymphonicSection& getSymphonic(int section) const noexcept { return symphonic[section]; }
 
 private:
+    void takeParameter(int index, float value, float normalised) noexcept override;
+
     static constexpr int numDisplayValues = 100;
 
     void applyControl(int index, float value) noexcept;

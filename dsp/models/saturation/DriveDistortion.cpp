@@ -4,7 +4,6 @@
 #include "dsp/filters/Upsampling.h"
 #include "dsp/models/common/PreparedSampleRate.h"
 #include "dsp/models/common/SectionPairs.h"
-#include "dsp/models/common/TableParameter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,7 +81,7 @@ const ParameterDescriptor DriveDistortion::parameterTable[numParameters] = {
     {PD::integer, 0.0f, 2.0f, 0, "Filter HPF", nullptr},
 };
 
-DriveDistortion::DriveDistortion()
+DriveDistortion::DriveDistortion() : TableModel(parameterTable, numParameters)
 {
     for (auto& oversampler : oversamplers)
         oversampler.factor = 4;
@@ -138,27 +137,14 @@ void DriveDistortion::prepare(int numInputs, int numOutputs, float newSampleRate
     meter.setSampleRate(sampleRate);
 }
 
-int DriveDistortion::getInfo(EffectInfo& info) noexcept
+int DriveDistortion::reportedLatency() const noexcept
 {
-    return describeModel(info, parameterTable, numParameters, latency);
+    return latency;
 }
 
-float DriveDistortion::setParameterNormalised(int index, bool queryOnly, float normalised) noexcept
+void DriveDistortion::takeParameter(int index, float value, float n) noexcept
 {
-    return setParameterThroughTable(*this, parameterTable, numParameters, index, queryOnly,
-                                    normalised);
-}
-
-float DriveDistortion::setParameter(int index, bool queryOnly, float value) noexcept
-{
-    float n = 0.0f;
-    if (!clampToRow(parameterTable, numParameters, index, value, n))
-        return -1.0f;
-
-    if (!queryOnly)
-        controls.store(index, value);
-
-    return n;
+    controls.store(index, value);
 }
 
 void DriveDistortion::applyControls(uint32_t changed) noexcept

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "dsp/core/ParameterDescriptor.h"
-#include "dsp/core/TEffect.h"
 #include "dsp/dynamics/Clipper.h"
 #include "dsp/dynamics/MeterBallistics.h"
 #include "dsp/filters/BiquadSection.h"
@@ -10,6 +9,7 @@
 #include "dsp/models/common/LevelGlide.h"
 #include "dsp/models/common/ModelChannels.h"
 #include "dsp/models/common/PendingControls.h"
+#include "dsp/models/common/TableModel.h"
 
 #include <atomic>
 
@@ -25,7 +25,7 @@
     over; process applies them at the start of its next block, so every filter and glide is
     written by the audio thread alone. getMeter may be called from any thread.
 */
-class DriveDistortion : public TEffect
+class DriveDistortion : public TableModel
 {
 public:
     static constexpr int type = 329;
@@ -52,9 +52,6 @@ public:
 
     void reset() noexcept override;
     void prepare(int numInputs, int numOutputs, float sampleRate) override;
-    int getInfo(EffectInfo& info) noexcept override;
-    float setParameterNormalised(int index, bool queryOnly, float normalised) noexcept override;
-    float setParameter(int index, bool queryOnly, float value) noexcept override;
     /** One block; outputs may be the inputs. */
     void process(SampleBlock* outputs, const SampleBlock* inputs) noexcept override;
     float getMeter(int index) noexcept override;
@@ -67,6 +64,9 @@ public:
     float sagOffset(int channel) const noexcept { return sag[channel]; }
 
 private:
+    void takeParameter(int index, float value, float normalised) noexcept override;
+    int reportedLatency() const noexcept override;
+
     enum Fade
     {
         steady,
