@@ -82,12 +82,19 @@ void BiquadSection::processBlock(float* data) noexcept
 void BiquadSection::processBlockTo(float* out, const float* in) noexcept
 {
     // The feed-forward sums b0 x + b1 x1 + b2 x2 run over the whole block first, four samples at
-    // a time.
+    // a time (before out, which may be in, is written).
     alignas(16) float forward[32];
-    forward[0] = b0 * in[0] + b1 * x1 + b2 * x2;
-    forward[1] = b0 * in[1] + b1 * in[0] + b2 * x1;
-    for (int i = 2; i < 32; ++i)
-        forward[i] = b0 * in[i] + b1 * in[i - 1] + b2 * in[i - 2];
+    const __m128 gain0 = _mm_set1_ps(b0), gain1 = _mm_set1_ps(b1), gain2 = _mm_set1_ps(b2);
+    const auto feedForward = [&](__m128 x, __m128 previous, __m128 beforePrevious)
+    {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(gain0, x), _mm_mul_ps(gain1, previous)),
+                          _mm_mul_ps(gain2, beforePrevious));
+    };
+    _mm_store_ps(forward, feedForward(_mm_loadu_ps(in), _mm_setr_ps(x1, in[0], in[1], in[2]),
+                                      _mm_setr_ps(x2, x1, in[0], in[1])));
+    for (int i = 4; i < 32; i += 4)
+        _mm_store_ps(forward + i, feedForward(_mm_loadu_ps(in + i), _mm_loadu_ps(in + i - 1),
+                                              _mm_loadu_ps(in + i - 2)));
 
     x1 = in[31];
     x2 = in[30];

@@ -29,11 +29,15 @@ void FirstOrderSection::processBlockTo(float* out, const float* in) noexcept
         return;
     }
 
-    // The feed-forward sums b0 x + b1 x1 run over the whole block first, four samples at a time.
+    // The feed-forward sums b0 x + b1 x1 run over the whole block first, four samples at a time
+    // (before out, which may be in, is written).
     alignas(16) float forward[32];
-    forward[0] = b0 * in[0] + b1 * x1;
-    for (int i = 1; i < 32; ++i)
-        forward[i] = b0 * in[i] + b1 * in[i - 1];
+    const __m128 gain0 = _mm_set1_ps(b0), gain1 = _mm_set1_ps(b1);
+    _mm_store_ps(forward, _mm_add_ps(_mm_mul_ps(gain0, _mm_loadu_ps(in)),
+                                     _mm_mul_ps(gain1, _mm_setr_ps(x1, in[0], in[1], in[2]))));
+    for (int i = 4; i < 32; i += 4)
+        _mm_store_ps(forward + i, _mm_add_ps(_mm_mul_ps(gain0, _mm_loadu_ps(in + i)),
+                                             _mm_mul_ps(gain1, _mm_loadu_ps(in + i - 1))));
 
     x1 = in[31];
 
