@@ -23,7 +23,7 @@ Plan planForLength(int length) noexcept
     if (length > 393216)
         return {4, {8, 16, 8}};
     if (length > 196608)
-        return {3, {16, 16}};
+        return {4, {8, 8, 8}};
     if (length > 98304)
         return {3, {8, 16}};
     if (length > 24576)
