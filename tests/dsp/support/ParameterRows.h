@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/core/EffectInfo.h"
 #include "dsp/core/EffectRegistry.h"
 #include "dsp/core/ParameterDescriptor.h"
 
@@ -49,5 +50,22 @@ inline void expectParameterRows(const ParameterDescriptor* table,
 inline void expectParameterRows(int type, const std::vector<ExpectedRow>& expected)
 {
     expectParameterRows(EffectRegistry::parameterTable(type), expected);
+}
+
+/** What a model's getInfo is expected to report about itself. */
+struct ExpectedInfo
+{
+    int numParameters;
+    int kind;
+    bool usesTempo;
+    int latencySamples;
+};
+
+inline void expectInfo(const EffectInfo& info, const ExpectedInfo& expected)
+{
+    EXPECT_EQ(info.numParameters, expected.numParameters);
+    EXPECT_EQ(info.kind, expected.kind);
+    EXPECT_EQ(info.usesTempo, expected.usesTempo);
+    EXPECT_EQ(info.latencySamples, expected.latencySamples);
 }
 } // namespace dsptest

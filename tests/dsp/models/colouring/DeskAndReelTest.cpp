@@ -42,9 +42,7 @@ TEST(DeskAndReel, ParameterTableAndInfo)
                                            });
 
     ModelRig rig(DeskAndReel::type);
-    EXPECT_EQ(rig.info().numParameters, 20);
-    EXPECT_EQ(rig.info().kind, 1);
-    EXPECT_EQ(rig.info().latencySamples, 0);
+    expectInfo(rig.info(), {20, 1, false, 0});
     rig.set(P::oversampling, 1.0f);
     EXPECT_EQ(rig.info().latencySamples, 4);
     EXPECT_EQ(rig.model().setParameter(20, false, 1.0f), -1.0f);

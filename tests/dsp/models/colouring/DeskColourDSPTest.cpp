@@ -32,9 +32,7 @@ TEST(DeskColourDSP, ParameterTableAndInfo)
     DeskColourDSP desk;
     EffectInfo info;
     desk.getInfo(info);
-    EXPECT_EQ(info.numParameters, 10);
-    EXPECT_EQ(info.kind, 1);
-    EXPECT_EQ(info.latencySamples, 0);
+    expectInfo(info, {10, 1, false, 0});
     EXPECT_EQ(desk.setParameter(10, false, 1.0f), -1.0f);
     EXPECT_EQ(desk.setParameter(-3, false, 1.0f), -1.0f);
     EXPECT_FLOAT_EQ(desk.setParameter(P::instanceCount, false, std::nanf("")), 0.0f);

@@ -90,11 +90,7 @@ TEST(ReelMachineDSP, ParameterTableAndInfo)
     for (float oversampling : {0.0f, 1.0f})
     {
         rig.set(P::oversampling, oversampling);
-        const auto info = rig.info();
-        EXPECT_EQ(info.numParameters, 11);
-        EXPECT_EQ(info.kind, 1);
-        EXPECT_EQ(info.latencySamples, 0);
-        EXPECT_FALSE(info.usesTempo);
+        expectInfo(rig.info(), {11, 1, false, 0});
     }
 }
 

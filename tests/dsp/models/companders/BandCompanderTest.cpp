@@ -29,9 +29,7 @@ TEST(BandCompander, ParameterTable)
     BandCompander model;
     EffectInfo info;
     model.getInfo(info);
-    EXPECT_EQ(info.numParameters, 5);
-    EXPECT_EQ(info.kind, 6);
-    EXPECT_EQ(info.latencySamples, 0);
+    expectInfo(info, {5, 6, false, 0});
     expectParameterRows(info.parameters, {
                                              {"Dry", "%", 0, 100, 0},
                                              {"Vocal Mod", nullptr, 0, 1, 2},

@@ -28,9 +28,7 @@ TEST(CompanderBlend, ParameterTable)
                                                   {"Level", "dB", -15, 15, 0},
                                               });
     ModelRig rig(CompanderBlend::type);
-    EXPECT_EQ(rig.info().numParameters, 6);
-    EXPECT_EQ(rig.info().kind, 6);
-    EXPECT_EQ(rig.info().latencySamples, 0);
+    expectInfo(rig.info(), {6, 6, false, 0});
 }
 
 TEST(CompanderBlend, MapsItsControlsOntoTheSelectedCompander)

@@ -30,9 +30,7 @@ TEST(LogCompander, ParameterTable)
     LogCompander model;
     EffectInfo info;
     model.getInfo(info);
-    EXPECT_EQ(info.numParameters, 4);
-    EXPECT_EQ(info.kind, 6);
-    EXPECT_EQ(info.latencySamples, 0);
+    expectInfo(info, {4, 6, false, 0});
     expectParameterRows(info.parameters, {
                                              {"Dry", "%", 0, 100, 0},
                                              {"Wet", "%", 0, 100, 0},

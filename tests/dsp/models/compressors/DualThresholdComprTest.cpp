@@ -134,11 +134,7 @@ TEST(DualThresholdCompr, ParameterTableAndInfo)
                          {"Harmonics", nullptr, -23, 15, 0}});
 
     Rig rig;
-    auto info = rig.info();
-    EXPECT_EQ(info.numParameters, 21);
-    EXPECT_EQ(info.kind, 6);
-    EXPECT_FALSE(info.usesTempo);
-    EXPECT_EQ(info.latencySamples, 0);
+    expectInfo(rig.info(), {21, 6, false, 0});
     rig.set(P::oversampling, 1.0f);
     EXPECT_EQ(rig.info().latencySamples, 3);
 }

@@ -170,8 +170,7 @@ TEST(DynamicsLeveler, ParameterTableAsGiven)
 TEST(DynamicsLeveler, InfoReportsTheRowsAndTheLatencyOfTheOversamplingAtOnce)
 {
     Rig rig;
-    EXPECT_EQ(rig.info().numParameters, 19);
-    EXPECT_EQ(rig.info().kind, 6);
+    expectInfo(rig.info(), {19, 6, false, 0});
     for (const auto& [setting, latency] : {std::pair{1.0f, 3}, {2.0f, 4}, {0.0f, 0}})
     {
         rig.set(P::oversampling, setting);

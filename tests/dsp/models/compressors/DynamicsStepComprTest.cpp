@@ -136,11 +136,7 @@ TEST(DynamicsStepCompr, ParameterTableAndInfo)
                          {"Side Solo", "", 0, 1, 2}});
 
     Rig rig;
-    const auto info = rig.info();
-    EXPECT_EQ(info.numParameters, 20);
-    EXPECT_EQ(info.kind, 6);
-    EXPECT_FALSE(info.usesTempo);
-    EXPECT_EQ(info.latencySamples, 0);
+    expectInfo(rig.info(), {20, 6, false, 0});
 }
 
 TEST(DynamicsStepCompr, KnobLawsLandOnTheirSteps)

@@ -158,9 +158,7 @@ TEST(InputDriveCompr, ParameterTableAsGiven)
 TEST(InputDriveCompr, InfoReportsTheRowsAndTheLatencyOfTheOversamplingAtOnce)
 {
     Rig rig;
-    EXPECT_EQ(rig.info().numParameters, 23);
-    EXPECT_EQ(rig.info().kind, 6);
-    EXPECT_FALSE(rig.info().usesTempo);
+    expectInfo(rig.info(), {23, 6, false, 0});
 
     for (const auto& [setting, latency] : {std::pair{1.0f, 3}, {2.0f, 4}, {0.0f, 0}, {1.5f, 0}})
     {

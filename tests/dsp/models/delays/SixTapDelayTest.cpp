@@ -97,10 +97,7 @@ TEST(SixTapDelay, ParameterTableAndInfo)
     EffectInfo info;
     info.tailSamples = 100;
     rig.model().getInfo(info);
-    EXPECT_EQ(info.numParameters, 44);
-    EXPECT_EQ(info.kind, 1);
-    EXPECT_TRUE(info.usesTempo);
-    EXPECT_EQ(info.latencySamples, 0);
+    expectInfo(info, {44, 1, true, 0});
     EXPECT_EQ(info.tailSamples, 100 + 131072);
 }
 

@@ -175,11 +175,7 @@ TEST(BoostCutEQDSP, ParameterTable)
     expectParameterRows(BoostCutEQDSP::type, rows);
 
     ModelRig rig(BoostCutEQDSP::type);
-    auto info = rig.info();
-    EXPECT_EQ(info.numParameters, 26);
-    EXPECT_EQ(info.kind, 6);
-    EXPECT_FALSE(info.usesTempo);
-    EXPECT_EQ(info.latencySamples, 0);
+    expectInfo(rig.info(), {26, 6, false, 0});
     rig.set(P::oversampling, 1.0f);
     EXPECT_EQ(rig.info().latencySamples, 3);
 }

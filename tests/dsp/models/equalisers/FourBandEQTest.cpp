@@ -61,10 +61,7 @@ TEST(FourBandEQ, ParameterTable)
     expectParameterRows(FourBandEQ::type, rows);
 
     ModelRig rig(FourBandEQ::type);
-    const auto info = rig.info();
-    EXPECT_EQ(info.numParameters, 19);
-    EXPECT_EQ(info.kind, 6);
-    EXPECT_FALSE(info.usesTempo);
+    expectInfo(rig.info(), {19, 6, false, 0});
 }
 
 TEST(FourBandEQ, FrequencyAndGainLaws)

@@ -178,11 +178,7 @@ TEST(PreampBandEQ, ParameterTable)
     expectParameterRows(PreampBandEQ::type, rows);
 
     ModelRig rig(PreampBandEQ::type);
-    const auto info = rig.info();
-    EXPECT_EQ(info.numParameters, 24);
-    EXPECT_EQ(info.kind, 6);
-    EXPECT_FALSE(info.usesTempo);
-    EXPECT_EQ(info.latencySamples, 0);
+    expectInfo(rig.info(), {24, 6, false, 0});
 }
 
 TEST(PreampBandEQ, GainLawWithASilentGapBetweenCleanAndDriven)

@@ -157,11 +157,7 @@ TEST(EnsembleDSP, ParameterTable)
                         });
 
     ModelRig rig(EnsembleDSP::type);
-    const auto info = rig.info();
-    EXPECT_EQ(info.numParameters, 78);
-    EXPECT_EQ(info.kind, 1);
-    EXPECT_TRUE(info.usesTempo);
-    EXPECT_EQ(info.latencySamples, 0);
+    expectInfo(rig.info(), {78, 1, true, 0});
 }
 
 TEST(EnsembleDSP, BadIndexesAndNonFiniteValuesAreRefused)

@@ -58,9 +58,7 @@ TEST(DriveDistortion, ParameterTable)
                                                    {"Filter HPF", nullptr, 0, 2, 2},
                                                });
     ModelRig rig(DriveDistortion::type);
-    EXPECT_EQ(rig.info().numParameters, 11);
-    EXPECT_EQ(rig.info().kind, 6);
-    EXPECT_EQ(rig.info().latencySamples, 4);
+    expectInfo(rig.info(), {11, 6, false, 4});
     rig.facade().setActive(0);
     rig.render(signals::silence(512));
     EXPECT_EQ(rig.info().latencySamples, 4);
