@@ -86,6 +86,19 @@ inline void blockAddScaledInPlace(float* dst, const float* src, float gain) noex
         });
 }
 
+/** dst = dst * gain + src * srcGain */
+inline void blockMixInPlace(float* dst, float gain, const float* src, float srcGain) noexcept
+{
+    const auto g = _mm_set1_ps(gain);
+    const auto h = _mm_set1_ps(srcGain);
+    blockops_detail::forEachVector(
+        [&](int i)
+        {
+            _mm_storeu_ps(dst + i, _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(dst + i), g),
+                                              _mm_mul_ps(_mm_loadu_ps(src + i), h)));
+        });
+}
+
 /** dst -= src */
 inline void blockSubtractInPlace(float* dst, const float* src) noexcept
 {

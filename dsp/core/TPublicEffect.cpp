@@ -176,10 +176,11 @@ void TPublicEffect::loadInputBlocks(const Channels& channels, const float* const
     for (int i = 0; i < channels.numInputs; ++i)
     {
         auto& block = blocks[firstInputBlock + i];
-        blockCopyFromArray(block, sources[i] + offset);
 
         if (i < channels.numMainInputs)
-            blockAddInPlace(block.data, noise.data);
+            blockAdd(block.data, sources[i] + offset, noise.data);
+        else
+            blockCopyFromArray(block, sources[i] + offset);
     }
 }
 

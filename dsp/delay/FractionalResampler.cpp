@@ -22,7 +22,7 @@ inline void carryWhole(float& g, int& j) noexcept
 }
 } // namespace
 
-template <FractionalResampler::Kernel kernel>
+template <FractionalResampler::Kernel kernel, bool silent>
 void FractionalResampler::run(float* out, const float* in, int count) noexcept
 {
     float g = phase;
@@ -34,37 +34,47 @@ void FractionalResampler::run(float* out, const float* in, int count) noexcept
         // input: plain interpolation at a fixed fraction, without the per-sample carry.
         if (step == 1.0f && !std::signbit(g) && g < 1.0f)
         {
-            for (int i = 0; i < count; ++i)
-                out[i] = in[i + 1] + (in[i + 2] - in[i + 1]) * g;
+            if constexpr (!silent)
+                for (int i = 0; i < count; ++i)
+                    out[i] = in[i + 1] + (in[i + 2] - in[i + 1]) * g;
             return;
         }
     }
 
     for (int i = 0; i < count; ++i)
     {
-        const float a = in[j], b = in[j + 1], c = in[j + 2], d = in[j + 3];
-
         if constexpr (kernel == Kernel::cubic)
         {
-            out[i] = catmullRom(a, b, c, d, g);
+            if constexpr (!silent)
+                out[i] = catmullRom(in[j], in[j + 1], in[j + 2], in[j + 3], g);
             g += step;
             carryWhole(g, j);
         }
         else if constexpr (kernel == Kernel::smoothWide)
         {
-            out[i] = (0.24649934f - 0.24649934f * g) * a + (0.507f - 0.26050067f * g) * b +
-                     (0.24649934f + 0.26050067f * g) * c + 0.24649934f * g * d;
+            if constexpr (!silent)
+                out[i] = (0.24649934f - 0.24649934f * g) * in[j] +
+                         (0.507f - 0.26050067f * g) * in[j + 1] +
+                         (0.24649934f + 0.26050067f * g) * in[j + 2] + 0.24649934f * g * in[j + 3];
             j += 2;
             g += step - 2.0f;
             carryWhole(g, j);
         }
         else
         {
-            if constexpr (kernel == Kernel::linear)
-                out[i] = b + (c - b) * g;
+            if constexpr (silent)
+            {
+            }
+            else if constexpr (kernel == Kernel::linear)
+            {
+                out[i] = in[j + 1] + (in[j + 2] - in[j + 1]) * g;
+            }
             else
-                out[i] = (0.2037347f - 0.2037347f * g) * a + (0.5926f - 0.3888653f * g) * b +
-                         (0.2037347f + 0.3888653f * g) * c + 0.2037347f * g * d;
+            {
+                out[i] = (0.2037347f - 0.2037347f * g) * in[j] +
+                         (0.5926f - 0.3888653f * g) * in[j + 1] +
+                         (0.2037347f + 0.3888653f * g) * in[j + 2] + 0.2037347f * g * in[j + 3];
+            }
 
             g += step - 1.0f;
             if (g >= 1.0f)
@@ -82,30 +92,46 @@ void FractionalResampler::run(float* out, const float* in, int count) noexcept
     phase = g;
 }
 
+template <bool silent>
 void FractionalResampler::run(Kernel kernel, float* out, const float* in, int count) noexcept
 {
     switch (kernel)
     {
         case Kernel::cubic:
-            return run<Kernel::cubic>(out, in, count);
+            return run<Kernel::cubic, silent>(out, in, count);
         case Kernel::linear:
-            return run<Kernel::linear>(out, in, count);
+            return run<Kernel::linear, silent>(out, in, count);
         case Kernel::smooth:
-            return run<Kernel::smooth>(out, in, count);
+            return run<Kernel::smooth, silent>(out, in, count);
         case Kernel::smoothWide:
-            return run<Kernel::smoothWide>(out, in, count);
+            return run<Kernel::smoothWide, silent>(out, in, count);
     }
+}
+
+FractionalResampler::Kernel FractionalResampler::kernelWithHistory(float step) noexcept
+{
+    return step < 1.0f     ? Kernel::cubic
+           : step <= 1.25f ? Kernel::linear
+           : step < 2.0f   ? Kernel::smooth
+                           : Kernel::smoothWide;
+}
+
+bool FractionalResampler::isHistorySilent() const noexcept
+{
+    return std::all_of(std::begin(history), std::end(history), [](float x) { return x == 0.0f; });
+}
+
+float FractionalResampler::skipSilenceWithHistory(int count) noexcept
+{
+    run<true>(kernelWithHistory(step), nullptr, nullptr, count);
+    return phase;
 }
 
 float FractionalResampler::processWithHistory(float* out, float* in, int count) noexcept
 {
     std::copy(std::begin(history), std::end(history), in);
 
-    const Kernel kernel = step < 1.0f     ? Kernel::cubic
-                          : step <= 1.25f ? Kernel::linear
-                          : step < 2.0f   ? Kernel::smooth
-                                          : Kernel::smoothWide;
-    run(kernel, out, in, count);
+    run(kernelWithHistory(step), out, in, count);
 
     std::copy(in + advance, in + advance + historySize, history);
     return phase;

@@ -16,6 +16,15 @@ struct FractionalResampler
         above. Returns the new phase. */
     float processWithHistory(float* out, float* in, int count) noexcept;
 
+    /** True while the history holds only zeros. */
+    bool isHistorySilent() const noexcept;
+
+    /** What processWithHistory() does for count outputs when both the history and the new
+        input are silent: the outputs would all be 0, so only the phase moves, exactly as that
+        call would move it. The owner sets advance as for processWithHistory(); the history
+        stays silent. Returns the new phase. */
+    float skipSilenceWithHistory(int count) noexcept;
+
     /** count outputs read from in directly (no history); sets advance to the input samples
         consumed. Kernels: cubic up to step 1.25, linear up to 1.5, smoothing above. */
     void process(float* out, const float* in, int count) noexcept;
@@ -34,7 +43,12 @@ private:
         smoothWide
     };
 
+    static Kernel kernelWithHistory(float step) noexcept;
+
+    template <bool silent = false>
     void run(Kernel kernel, float* out, const float* in, int count) noexcept;
 
-    template <Kernel kernel> void run(float* out, const float* in, int count) noexcept;
+    /** silent: moves the phase without reading in or writing out. */
+    template <Kernel kernel, bool silent>
+    void run(float* out, const float* in, int count) noexcept;
 };

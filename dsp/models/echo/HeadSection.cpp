@@ -306,9 +306,6 @@ void HeadSection::mixRecordInputs(const Block& block, bool active) noexcept
 void HeadSection::readTape(SampleBlock& out, SampleBlock& feedback, float wowA,
                            float wowB) noexcept
 {
-    blockFill(out, blockFillZeros);
-    blockFill(feedback, blockFillZeros);
-
     wowValue = wowLfo.tick();
     flutterValue = flutterLfo.tick();
     const float a = wowA > -1000.0f ? wowA : wowValue;
@@ -334,6 +331,15 @@ void HeadSection::addHum(float* record, float* humScratch) noexcept
     const int maxNewSamples = static_cast<int>(humBuffer.size()) - resamplerHistory;
     const int count = std::min(
         maxNewSamples, static_cast<int>(humResampler.step * blockSize + humResampler.phase));
+
+    // Silent hum through a silent resampler adds zeros: only the positions move.
+    if (level == 0.0f && humResampler.isHistorySilent())
+    {
+        humPosition = (humPosition + count) % HumLoop::numSamples;
+        humResampler.advance = count;
+        humResampler.skipSilenceWithHistory(blockSize);
+        return;
+    }
 
     float* const fresh = humBuffer.data() + resamplerHistory;
 
@@ -376,6 +382,9 @@ void HeadSection::readHeads(SampleBlock& out, SampleBlock& feedback) noexcept
     const int feedbackHeads = routing == echo ? 0 : rec;
     const float feedbackHeadGain = feedbackHeadGains[feedbackHeads];
 
+    // The first head to each destination is written, not added to zeros.
+    bool outputWritten = false, feedbackWritten = false;
+
     for (int k = 0; k < numHeads; ++k)
     {
         const float t = tickSection(timeSmoother[k], headTime[k]);
@@ -385,17 +394,34 @@ void HeadSection::readHeads(SampleBlock& out, SampleBlock& feedback) noexcept
         if (!(toOutput || toFeedback))
             continue;
 
-        readHead(k, std::min(t * sampleRate, longestReadDelaySamples));
+        const bool readsIntoOutput = toOutput && !outputWritten;
+        float* const head = readsIntoOutput ? out.data : scratch.data;
+        readHead(k, std::min(t * sampleRate, longestReadDelaySamples), head);
 
-        if (toOutput)
-            blockAddInPlace(out.data, scratch.data);
+        if (toOutput && !readsIntoOutput)
+            blockAddInPlace(out.data, head);
+
+        outputWritten = outputWritten || toOutput;
 
         if (toFeedback)
-            blockAddScaledInPlace(feedback.data, scratch.data, feedbackHeadGain);
+        {
+            if (feedbackWritten)
+                blockAddScaledInPlace(feedback.data, head, feedbackHeadGain);
+            else
+                blockScale(feedback.data, head, feedbackHeadGain);
+
+            feedbackWritten = true;
+        }
     }
+
+    if (!outputWritten)
+        blockFill(out, blockFillZeros);
+
+    if (!feedbackWritten)
+        blockFill(feedback, blockFillZeros);
 }
 
-void HeadSection::readHead(int k, float delaySamples) noexcept
+void HeadSection::readHead(int k, float delaySamples, float* destination) noexcept
 {
     const int base =
         delaySamples > readerDirectRangeSamples
@@ -413,13 +439,13 @@ void HeadSection::readHead(int k, float delaySamples) noexcept
     if (base == 0)
     {
         headPosition[k] =
-            line.readBlockCubic(scratch.data, headPosition[k], delaySamples, headGains[k]);
+            line.readBlockCubic(destination, headPosition[k], delaySamples, headGains[k]);
         return;
     }
 
     const int writeIndex = line.writeIndex;
     line.writeIndex = (writeIndex - base) & line.mask;
-    headPosition[k] = line.readBlockCubic(scratch.data, headPosition[k],
+    headPosition[k] = line.readBlockCubic(destination, headPosition[k],
                                           delaySamples - static_cast<float>(base), headGains[k]);
     line.writeIndex = writeIndex;
 }

@@ -125,7 +125,8 @@ private:
     void addHum(float* record, float* humScratch) noexcept;
     void saturateOversampled(const float* record) noexcept;
     void readHeads(SampleBlock& out, SampleBlock& feedback) noexcept;
-    void readHead(int k, float delaySamples) noexcept;
+    /** Reads head k's 32 samples at delaySamples, times its gain, into destination. */
+    void readHead(int k, float delaySamples, float* destination) noexcept;
 
     float sampleRate = 44100.0f;
 

@@ -301,8 +301,7 @@ void MultiHeadDelay::process(SampleBlock* outputs, const SampleBlock* inputs) no
         toneShelf[i].processBlock(out);
         processBiquadBlock(eq1[i], out); // pass-through while the equaliser is off
         processBiquadBlock(eq2[i], out);
-        blockScaleInPlace(out, wet);
-        blockAddScaledInPlace(out, inputs[std::min(i, numInputs - 1)].data, dry);
+        blockMixInPlace(out, wet, inputs[std::min(i, numInputs - 1)].data, dry);
     }
 }
 
@@ -331,7 +330,10 @@ void MultiHeadDelay::request(uint32_t work) noexcept
 
 void MultiHeadDelay::performPendingWork() noexcept
 {
-    const auto work = pendingWork.exchange(0, std::memory_order_acquire);
+    // Most blocks find no work: the plain load spares them the locked exchange.
+    const auto work = pendingWork.load(std::memory_order_relaxed) == 0
+                          ? 0u
+                          : pendingWork.exchange(0, std::memory_order_acquire);
 
     // The section that takes over the right channel starts from a clean state.
     const int show = loadRelaxed(stereoShow);

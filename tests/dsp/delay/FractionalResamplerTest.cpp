@@ -173,3 +173,30 @@ TEST(FractionalResamplerTest, DirectProcessingReportsWhatItConsumed)
     EXPECT_EQ(resampler.advance, 80);
     EXPECT_NEAR(resampler.phase, 0.5f, 1.0e-6f);
 }
+
+TEST(FractionalResamplerTest, SkippingSilenceMovesThePhaseAsProcessingSilenceDoes)
+{
+    // One step per kernel, with and without the per-sample carry of the phase.
+    for (const float step : {0.7f, 1.0f, 1.1f, 1.6f, 2.3f})
+    {
+        FractionalResampler processed, skipped;
+        processed.step = skipped.step = step;
+        processed.phase = skipped.phase = 0.25f;
+        const std::vector<float> silence(400, 0.0f);
+        stream(processed, silence, 32, 7);
+
+        for (int call = 0; call < 7; ++call)
+        {
+            ASSERT_TRUE(skipped.isHistorySilent());
+            skipped.advance = (int)(32.0f * skipped.step + skipped.phase);
+            skipped.skipSilenceWithHistory(32);
+        }
+
+        EXPECT_EQ(skipped.phase, processed.phase) << "step " << step;
+        EXPECT_EQ(skipped.advance, processed.advance) << "step " << step;
+    }
+
+    FractionalResampler loud;
+    loud.history[2] = 0.5f;
+    EXPECT_FALSE(loud.isHistorySilent());
+}
