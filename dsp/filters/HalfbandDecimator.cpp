@@ -67,75 +67,6 @@ void decimate(const float (&chainA)[NA], const float (&chainB)[NB], int chainBPl
 
     stage[delayedBState] = delayedB;
 }
-/** decimate() for two channels at once, bit for bit as two calls would give: the first
-    channel's chains in lanes 0 and 1, the second's in lanes 2 and 3. Past the paired sections
-    lanes 1 and 3 run with a zero coefficient, which keeps them finite, and are not read. */
-template <size_t NA, size_t NB>
-void decimateTwo(const float (&chainA)[NA], const float (&chainB)[NB], int chainBPlace,
-                 float* stage0, float* stage1, float* out0, float* out1, const float* in0,
-                 const float* in1, int count) noexcept
-{
-    static_assert(NA >= NB, "chain A is the longer");
-
-    __m128 c[NA], s[NA];
-    for (size_t k = 0; k < NA; ++k)
-    {
-        const bool paired = k < NB;
-        const float b = paired ? chainB[k] : 0.0f;
-        c[k] = _mm_setr_ps(chainA[k], b, chainA[k], b);
-        s[k] = _mm_setr_ps(stage0[k], paired ? stage0[chainBPlace + (int)k] : 0.0f, stage1[k],
-                           paired ? stage1[chainBPlace + (int)k] : 0.0f);
-    }
-
-    float delayed0 = stage0[delayedBState], delayed1 = stage1[delayedBState];
-
-    for (int j = 0; j < count; ++j)
-    {
-        // Lanes 0 and 2 the even samples, lanes 1 and 3 the odd ones.
-        auto x = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(in0 + 2 * j));
-        x = _mm_loadh_pi(x, reinterpret_cast<const __m64*>(in1 + 2 * j));
-
-        for (size_t k = 0; k < NB; ++k)
-        {
-            const auto y = _mm_add_ps(_mm_mul_ps(c[k], x), s[k]);
-            s[k] = _mm_sub_ps(x, _mm_mul_ps(c[k], y));
-            x = y;
-        }
-
-        alignas(16) float b[4];
-        _mm_store_ps(b, x);
-
-        for (size_t k = NB; k < NA; ++k)
-        {
-            const auto y = _mm_add_ps(_mm_mul_ps(c[k], x), s[k]);
-            s[k] = _mm_sub_ps(x, _mm_mul_ps(c[k], y));
-            x = y;
-        }
-
-        alignas(16) float a[4];
-        _mm_store_ps(a, x);
-        out0[j] = (a[0] + delayed0) * 0.5f;
-        out1[j] = (a[2] + delayed1) * 0.5f;
-        delayed0 = b[1];
-        delayed1 = b[3];
-    }
-
-    for (size_t k = 0; k < NA; ++k)
-    {
-        alignas(16) float lanes[4];
-        _mm_store_ps(lanes, s[k]);
-        stage0[k] = lanes[0];
-        stage1[k] = lanes[2];
-        if (k < NB)
-        {
-            stage0[chainBPlace + (int)k] = lanes[1];
-            stage1[chainBPlace + (int)k] = lanes[3];
-        }
-    }
-
-    stage0[delayedBState] = delayed0;
-    stage1[delayedBState] = delayed1;
-}
 } // namespace
 
 void clearDecimatorStage(float* stage) noexcept
@@ -157,12 +88,4 @@ void HalfbandDecimator::decimate2x(float* out32, const float* in64) noexcept
 void HalfbandDecimator::decimate2x(float* out, const float* in, int count) noexcept
 {
     decimate(halfband::rate2xChainA, halfband::rate2xChainB, chainBState, stage2, out, in, count);
-}
-
-void HalfbandDecimator::decimate2xTwo(HalfbandDecimator& first, float* firstOut32,
-                                      const float* firstIn64, HalfbandDecimator& second,
-                                      float* secondOut32, const float* secondIn64) noexcept
-{
-    decimateTwo(halfband::rate2xChainA, halfband::rate2xChainB, chainBState, first.stage2,
-                second.stage2, firstOut32, secondOut32, firstIn64, secondIn64, 32);
 }

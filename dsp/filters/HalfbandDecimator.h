@@ -17,11 +17,6 @@ struct HalfbandDecimator
     /** Decimates 64 samples to 32. */
     void decimate2x(float* out32, const float* in64) noexcept;
 
-    /** decimate2x() of two channels at once, with the same results. */
-    static void decimate2xTwo(HalfbandDecimator& first, float* firstOut32, const float* firstIn64,
-                              HalfbandDecimator& second, float* secondOut32,
-                              const float* secondIn64) noexcept;
-
     /** Decimates 2 x count samples to count with the filters and state of decimate2x(). */
     void decimate2x(float* out, const float* in, int count) noexcept;
 

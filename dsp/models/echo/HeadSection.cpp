@@ -1,10 +1,8 @@
 #include "dsp/models/echo/HeadSection.h"
 
 #include "dsp/core/BlockOps.h"
-#include "dsp/filters/Upsampling.h"
 #include "dsp/models/echo/EchoMath.h"
 #include "dsp/models/echo/HumLoop.h"
-#include "dsp/models/echo/KneeClip.h"
 
 #include <algorithm>
 #include <cmath>
@@ -231,45 +229,29 @@ template <size_t n>
 void HeadSection::processStages(HeadSection* const (&sections)[n],
                                 const Block* const (&blocks)[n], bool active) noexcept
 {
-    // Each stage runs for every section before the next, so that the processor overlaps the
-    // recursions of independent sections. The record signal is built in out and the hum in
-    // feedback, both free until the heads are read.
-    for (size_t i = 0; i < n; ++i)
-        sections[i]->mixRecordInputs(*blocks[i], active);
-
-    for (size_t i = 0; i < n; ++i)
-        sections[i]->inputHighpass.processBlock(blocks[i]->out.data);
-
-    for (size_t i = 0; i < n; ++i)
-        sections[i]->meterReading.store(sections[i]->meter.processBlock(blocks[i]->out.data),
-                                        std::memory_order_relaxed);
-
-    if (active)
-        for (size_t i = 0; i < n; ++i)
-            sections[i]->addHum(blocks[i]->out.data, blocks[i]->feedback.data);
-
-    for (size_t i = 0; i < n; ++i)
-        sections[i]->preEmphasis.processBlock(blocks[i]->out.data);
-
-    for (size_t i = 0; i < n; ++i)
-        sections[i]->saturateOversampled(blocks[i]->out.data);
+    // The record path of the sections runs side by side. Its signal behind the input highpass,
+    // which the meter reads, goes to out and the record signal to feedback, both free until
+    // the heads are read.
+    static_assert(n == 1 || n == 2);
+    const auto first = sections[0]->startRecord(*blocks[0], active);
 
     if constexpr (n == 2)
-        HalfbandDecimator::decimate2xTwo(sections[0]->decimator, blocks[0]->out.data,
-                                         sections[0]->oversampled, sections[1]->decimator,
-                                         blocks[1]->out.data, sections[1]->oversampled);
+    {
+        const auto second = sections[1]->startRecord(*blocks[1], active);
+        RecordLanes::process(first, &second);
+    }
     else
-        for (size_t i = 0; i < n; ++i)
-            sections[i]->decimator.decimate2x(blocks[i]->out.data, sections[i]->oversampled);
+    {
+        RecordLanes::process(first, nullptr);
+    }
 
     for (size_t i = 0; i < n; ++i)
-        sections[i]->outputHighpass.processBlock(blocks[i]->out.data);
-
-    for (size_t i = 0; i < n; ++i)
-        sections[i]->deEmphasis.processBlock(blocks[i]->out.data);
-
-    for (size_t i = 0; i < n; ++i)
-        sections[i]->line.writeBlock(blocks[i]->out.data);
+    {
+        auto& section = *sections[i];
+        section.meterReading.store(section.meter.processBlock(blocks[i]->out.data),
+                                   std::memory_order_relaxed);
+        section.line.writeBlock(blocks[i]->feedback.data);
+    }
 
     for (size_t i = 0; i < n; ++i)
     {
@@ -281,26 +263,34 @@ void HeadSection::processStages(HeadSection* const (&sections)[n],
     }
 }
 
-void HeadSection::mixRecordInputs(const Block& block, bool active) noexcept
+RecordLanes::Channel HeadSection::startRecord(const Block& block, bool active) noexcept
 {
     processed = true;
-    float* const r = block.out.data;
+    const bool muted = startupCountdown > 0;
 
-    if (startupCountdown > 0)
+    if (muted)
     {
         startupCountdown -= blockSize;
-        blockFill(block.out, blockFillZeros);
-        return;
+    }
+    else
+    {
+        feedbackGain =
+            glideControl(feedbackGain, feedbackGainTarget.load(std::memory_order_relaxed));
+        inputGain = glideControl(inputGain, inputGainTarget.load(std::memory_order_relaxed));
     }
 
-    feedbackGain = glideControl(feedbackGain, feedbackGainTarget.load(std::memory_order_relaxed));
-    blockScale(r, block.feedback.data,
-               (feedbackGain + feedbackGainOffset) *
-                   (active ? activeFeedbackScale : inactiveFeedbackScale));
-    feedbackFilter.processBlock(r);
+    if (active)
+        makeHum(scratch.data);
 
-    inputGain = glideControl(inputGain, inputGainTarget.load(std::memory_order_relaxed));
-    blockAddScaledInPlace(r, block.in.data, inputGain);
+    const float feedbackScale =
+        (feedbackGain + feedbackGainOffset) * (active ? activeFeedbackScale : inactiveFeedbackScale);
+
+    return {feedbackFilter, inputHighpass,  preEmphasis,
+            clipper,        upsamplerHistory, decimator,
+            outputHighpass, deEmphasis,     block.feedback.data,
+            feedbackScale,  block.in.data,  inputGain,
+            active ? scratch.data : nullptr, muted, block.out.data,
+            block.feedback.data};
 }
 
 void HeadSection::readTape(SampleBlock& out, SampleBlock& feedback, float wowA,
@@ -324,7 +314,7 @@ void HeadSection::readTape(SampleBlock& out, SampleBlock& feedback, float wowA,
     readHeads(out, feedback);
 }
 
-void HeadSection::addHum(float* record, float* humScratch) noexcept
+void HeadSection::makeHum(float* hum) noexcept
 {
     const float level = humLevel.load(std::memory_order_relaxed) * humSampleScale;
     const int16_t* const loop = HumLoop::get().getSamples();
@@ -359,17 +349,7 @@ void HeadSection::addHum(float* record, float* humScratch) noexcept
     }
 
     humResampler.advance = count;
-    humResampler.processWithHistory(humScratch, humBuffer.data(), blockSize);
-    blockAddInPlace(record, humScratch);
-}
-
-void HeadSection::saturateOversampled(const float* record) noexcept
-{
-    upsample2xFir4(upsamplerHistory, oversampled, record, blockSize);
-    clipQuadraticKnee(clipper, oversampled, 2 * blockSize);
-
-    for (auto& x : oversampled)
-        x += x * x * (0.25f + x * (0.08f + x * 0.01f));
+    humResampler.processWithHistory(hum, humBuffer.data(), blockSize);
 }
 
 void HeadSection::readHeads(SampleBlock& out, SampleBlock& feedback) noexcept

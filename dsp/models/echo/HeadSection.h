@@ -9,6 +9,7 @@
 #include "dsp/modulation/Lfo.h"
 #include "dsp/dynamics/MeterBallistics.h"
 #include "dsp/core/SampleBlock.h"
+#include "dsp/models/echo/RecordLanes.h"
 
 #include <atomic>
 #include <cstdint>
@@ -83,7 +84,7 @@ public:
     static constexpr float useFirstOscillators = -2000.0f;
 
     /** Processes one block of two independent sections, as first.process() then
-        second.process() would, with the stages of both interleaved. */
+        second.process() would, with their record paths side by side. */
     static void processTwo(HeadSection& first, HeadSection& second, const Block& a,
                            const Block& b, bool active) noexcept;
 
@@ -120,10 +121,9 @@ private:
     template <size_t n>
     static void processStages(HeadSection* const (&sections)[n], const Block* const (&blocks)[n],
                               bool active) noexcept;
-    void mixRecordInputs(const Block& block, bool active) noexcept;
+    RecordLanes::Channel startRecord(const Block& block, bool active) noexcept;
     void readTape(SampleBlock& out, SampleBlock& feedback, float wowA, float wowB) noexcept;
-    void addHum(float* record, float* humScratch) noexcept;
-    void saturateOversampled(const float* record) noexcept;
+    void makeHum(float* hum) noexcept;
     void readHeads(SampleBlock& out, SampleBlock& feedback) noexcept;
     /** Reads head k's 32 samples at delaySamples, times its gain, into destination. */
     void readHead(int k, float delaySamples, float* destination) noexcept;
@@ -140,7 +140,6 @@ private:
     FirstOrderSection inputHighpass, preEmphasis, deEmphasis, outputHighpass;
     Clipper clipper;
 
-    alignas(16) float oversampled[2 * SampleBlock::numSamples] = {};
     float upsamplerHistory[3] = {};
     HalfbandDecimator decimator;
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 
 namespace
@@ -191,5 +192,73 @@ TEST_F(HeadSectionTest, SwitchedOffRecordsAThirdOfTheFeedbackAndNoHum)
         loudest = std::max(loudest, blockPeak(out.data));
     }
     EXPECT_GT(loudest, 1.0e-3f);
+}
+// Side by side, each section sounds as it does alone, also while one of them is still muted at
+// its start and the other is not.
+TEST_F(HeadSectionTest, TwoSectionsSideBySideSoundAsEachAlone)
+{
+    HeadSection alone[2], paired[2];
+    SampleBlock inputs[2], aloneOut[2], aloneFeedback[2], pairedOut[2], pairedFeedback[2];
+    std::minstd_rand random(3);
+    std::uniform_real_distribution<float> noise(-0.8f, 0.8f);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        for (auto* section : {&alone[c], &paired[c]})
+        {
+            section->prepare(sampleRate);
+            section->reset();
+            section->setTimeSeconds(c == 0 ? 0.07f : 0.09f);
+            section->feedbackGainTarget = 0.9f;
+            section->selector = HeadSection::swell;
+            section->recHeads = 15;
+            section->humLevel = 0.02f * static_cast<float>(c + 1);
+        }
+        blockFill(aloneFeedback[c], blockFillZeros);
+        blockFill(pairedFeedback[c], blockFillZeros);
+    }
+
+    const auto run = [&](int c, SampleBlock* out, SampleBlock* feedback, HeadSection* sections)
+    { sections[c].process(out[c], inputs[c], feedback[c], true, -1000.0f, -1000.0f); };
+
+    for (int block = 0; block < blocksPerSecond / 4; ++block)
+    {
+        // The input stops early; the feedback carries noise in throughout. A muted section
+        // ignores its feedback: alone, the second gets none while it is muted.
+        const bool secondMuted = block >= 2 && block < 6;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < SampleBlock::numSamples; ++i)
+            {
+                inputs[c].data[i] = block < 60 ? noise(random) : 0.0f;
+                const float added = 0.1f * noise(random);
+                pairedFeedback[c].data[i] += added;
+                aloneFeedback[c].data[i] =
+                    c == 1 && secondMuted ? 0.0f : aloneFeedback[c].data[i] + added;
+            }
+
+        // The second section joins two blocks late, so it is muted while the first is not.
+        if (block < 2)
+        {
+            run(0, aloneOut, aloneFeedback, alone);
+            run(0, pairedOut, pairedFeedback, paired);
+            continue;
+        }
+
+        run(0, aloneOut, aloneFeedback, alone);
+        run(1, aloneOut, aloneFeedback, alone);
+        HeadSection::processTwo(
+            paired[0], paired[1],
+            {pairedOut[0], inputs[0], pairedFeedback[0], -1000.0f, -1000.0f},
+            {pairedOut[1], inputs[1], pairedFeedback[1], -1000.0f, -1000.0f}, true);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < SampleBlock::numSamples; ++i)
+            {
+                ASSERT_EQ(pairedOut[c].data[i], aloneOut[c].data[i]) << "block " << block;
+                ASSERT_EQ(pairedFeedback[c].data[i], aloneFeedback[c].data[i]) << "block " << block;
+            }
+    }
+
+    EXPECT_GT(blockPeak(aloneOut[1].data), 1.0e-3f);
 }
 } // namespace
