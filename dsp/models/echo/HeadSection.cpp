@@ -279,9 +279,7 @@ RecordLanes::Channel HeadSection::startRecord(const Block& block, bool active) n
         inputGain = glideControl(inputGain, inputGainTarget.load(std::memory_order_relaxed));
     }
 
-    if (active)
-        makeHum(scratch.data);
-
+    const bool hum = active && makeHum(scratch.data);
     const float feedbackScale =
         (feedbackGain + feedbackGainOffset) * (active ? activeFeedbackScale : inactiveFeedbackScale);
 
@@ -289,7 +287,7 @@ RecordLanes::Channel HeadSection::startRecord(const Block& block, bool active) n
             clipper,        upsamplerHistory, decimator,
             outputHighpass, deEmphasis,     block.feedback.data,
             feedbackScale,  block.in.data,  inputGain,
-            active ? scratch.data : nullptr, muted, block.out.data,
+            hum ? scratch.data : nullptr, muted, block.out.data,
             block.feedback.data};
 }
 
@@ -314,7 +312,7 @@ void HeadSection::readTape(SampleBlock& out, SampleBlock& feedback, float wowA,
     readHeads(out, feedback);
 }
 
-void HeadSection::makeHum(float* hum) noexcept
+bool HeadSection::makeHum(float* hum) noexcept
 {
     const float level = humLevel.load(std::memory_order_relaxed) * humSampleScale;
     const int16_t* const loop = HumLoop::get().getSamples();
@@ -328,7 +326,7 @@ void HeadSection::makeHum(float* hum) noexcept
         humPosition = (humPosition + count) % HumLoop::numSamples;
         humResampler.advance = count;
         humResampler.skipSilenceWithHistory(blockSize);
-        return;
+        return false;
     }
 
     float* const fresh = humBuffer.data() + resamplerHistory;
@@ -350,6 +348,7 @@ void HeadSection::makeHum(float* hum) noexcept
 
     humResampler.advance = count;
     humResampler.processWithHistory(hum, humBuffer.data(), blockSize);
+    return true;
 }
 
 void HeadSection::readHeads(SampleBlock& out, SampleBlock& feedback) noexcept

@@ -123,7 +123,8 @@ private:
                               bool active) noexcept;
     RecordLanes::Channel startRecord(const Block& block, bool active) noexcept;
     void readTape(SampleBlock& out, SampleBlock& feedback, float wowA, float wowB) noexcept;
-    void makeHum(float* hum) noexcept;
+    /** Writes the block's hum to hum; false, with hum left as it was, while the hum is silent. */
+    bool makeHum(float* hum) noexcept;
     void readHeads(SampleBlock& out, SampleBlock& feedback) noexcept;
     /** Reads head k's 32 samples at delaySamples, times its gain, into destination. */
     void readHead(int k, float delaySamples, float* destination) noexcept;
