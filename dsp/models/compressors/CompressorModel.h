@@ -46,10 +46,20 @@ public:
     }
 
 protected:
+    /** The rows the base applies itself, the same way for every model that names them: the
+        level meters' calibration and full scale (dB) and the mid and side solo switches (which
+        then call updateSolo). -1 for a row the model does not have or applies itself. */
+    struct SharedRows
+    {
+        int meterCalibration = -1, meterFullScale = -1, midSolo = -1, sideSolo = -1;
+    };
+
     /** table has numRows rows; oversamplingRow is the "Oversampling" row whose latency getInfo
         reports, or -1 for a model without. */
-    CompressorModel(const ParameterDescriptor* parameterTable, int oversamplingRowIndex) noexcept
-        : TableModel(parameterTable, numRows), oversamplingRow(oversamplingRowIndex)
+    CompressorModel(const ParameterDescriptor* parameterTable, int oversamplingRowIndex,
+                    SharedRows rows) noexcept
+        : TableModel(parameterTable, numRows), oversamplingRow(oversamplingRowIndex),
+          sharedRows(rows)
     {
     }
 
@@ -106,9 +116,12 @@ protected:
         frame.meters.applyDecayRequest();
     }
 
-    /** Applies one row handed over: its value, clamped to the row, and the value's normalised
-        position. Rows come in row order. */
+    /** Applies one row handed over that is not a SharedRows row: its value, clamped to the
+        row, and the value's normalised position. Rows come in row order. */
     virtual void applyControl(int index, float value, float normalised) noexcept = 0;
+
+    /** Applies the solo switches to the mid and side paths. */
+    virtual void updateSolo() noexcept {}
 
     /** Called after the rows handed over for a block have been applied, when there were any. */
     virtual void controlsApplied() noexcept {}
@@ -129,7 +142,8 @@ private:
             {
                 const float normalised =
                     ParameterDescriptor::valueToNormalised(rowOf(index), value);
-                applyControl(index, value, normalised);
+                if (!applySharedRow(index, value))
+                    applyControl(index, value, normalised);
                 any = true;
             });
 
@@ -137,6 +151,27 @@ private:
             controlsApplied();
     }
 
+    bool applySharedRow(int index, float value) noexcept
+    {
+        if (index == sharedRows.meterCalibration)
+            frame.meters.setCalibrationDb(value);
+        else if (index == sharedRows.meterFullScale)
+            frame.meters.setFullScaleDb(value);
+        else if (index == sharedRows.midSolo || index == sharedRows.sideSolo)
+            setSolo(index == sharedRows.midSolo, value > 0.5f);
+        else
+            return false;
+
+        return true;
+    }
+
+    void setSolo(bool mid, bool on) noexcept
+    {
+        (mid ? solo.mid : solo.side) = on;
+        updateSolo();
+    }
+
     PendingControls<numRows> controls;
     int oversamplingRow;
+    SharedRows sharedRows;
 };

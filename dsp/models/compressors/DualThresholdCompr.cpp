@@ -58,7 +58,8 @@ const ParameterDescriptor DualThresholdCompr::parameterTable[numParameters] = {
     {PD::linear, -23.0f, 15.0f, 0, "Harmonics", nullptr},
 };
 
-DualThresholdCompr::DualThresholdCompr() : CompressorModel(parameterTable, -1)
+DualThresholdCompr::DualThresholdCompr()
+    : CompressorModel(parameterTable, -1, {meterCalibration, -1, -1, -1})
 {
     prepare(2, 2, 44100.0f);
     reset();
@@ -123,7 +124,6 @@ void DualThresholdCompr::applyControl(int index, float v, float n) noexcept
             channelA.setModel(static_cast<int>(v), false);
             channelB.setModel(static_cast<int>(v), true);
             break;
-        case meterCalibration: frame.meters.setCalibrationDb(v); break;
         case meterFullScale:
             frame.meters.setFullScaleDb(LevelMeterSet::inputLeft, v);
             frame.meters.setFullScaleDb(LevelMeterSet::inputRight, v);

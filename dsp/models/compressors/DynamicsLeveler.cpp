@@ -47,7 +47,9 @@ const ParameterDescriptor DynamicsLeveler::parameterTable[numParameters] = {
     {PD::linear, -1.0f, 1.0f, 0, "Time Constant modifier", nullptr},
 };
 
-DynamicsLeveler::DynamicsLeveler() : CompressorModel(parameterTable, oversampling)
+DynamicsLeveler::DynamicsLeveler()
+    : CompressorModel(parameterTable, oversampling,
+                      {meterCalibration, meterFullScale, midSolo, sideSolo})
 {
     prepare(2, 2, 44100.0f);
     reset();
@@ -120,23 +122,9 @@ void DynamicsLeveler::applyControl(int index, float v, float n) noexcept
             outputGain.setValueDb(v);
             outputGain.jumpToTarget();
             break;
-        case meterCalibration:
-            frame.meters.setCalibrationDb(v);
-            break;
-        case meterFullScale:
-            frame.meters.setFullScaleDb(v);
-            break;
         case harmonics:
             mid.setHarmonicsGain(n < 0.001f ? 0.02f : dbToGain(v));
             side.setHarmonicsGain(n < 0.001f ? 0.02f : dbToGain(v));
-            break;
-        case midSolo:
-            solo.mid = v > 0.5f;
-            updateSolo();
-            break;
-        case sideSolo:
-            solo.side = v > 0.5f;
-            updateSolo();
             break;
         case oversampling:
             frame.slices.setFactor(CompressorFrame::factorOf(v));

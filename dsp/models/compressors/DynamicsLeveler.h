@@ -79,7 +79,7 @@ public:
 private:
     void applyControl(int index, float value, float normalised) noexcept override;
     void updateRates() noexcept override;
-    void updateSolo() noexcept;
+    void updateSolo() noexcept override;
     void processCore(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount) noexcept;
     void processMidSide(SampleBlock* outputs, int sideChainCount,
                         const SampleBlock* sideChain) noexcept;

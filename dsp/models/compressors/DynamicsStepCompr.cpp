@@ -48,7 +48,9 @@ const ParameterDescriptor DynamicsStepCompr::parameterTable[numParameters] = {
     {PD::integer, 0.0f, 1.0f, 0, "Side Solo", ""},
 };
 
-DynamicsStepCompr::DynamicsStepCompr() : CompressorModel(parameterTable, -1) // no oversampling
+DynamicsStepCompr::DynamicsStepCompr()
+    : CompressorModel(parameterTable, -1,
+                      {meterCalibration, meterFullScale, midSolo, sideSolo}) // no oversampling
 {
     prepare(2, 2, 44100.0f);
     reset();
@@ -93,22 +95,8 @@ void DynamicsStepCompr::applyControl(int index, float v, float n) noexcept
             outputLevel.setValueDb(v);
             outputLevel.jumpToTarget();
             break;
-        case meterCalibration:
-            frame.meters.setCalibrationDb(v);
-            break;
-        case meterFullScale:
-            frame.meters.setFullScaleDb(v);
-            break;
         case gainReductionFullScale:
             break; // a display setting that nothing here reads
-        case midSolo:
-            solo.mid = v > 0.5f;
-            updateSolo();
-            break;
-        case sideSolo:
-            solo.side = v > 0.5f;
-            updateSolo();
-            break;
         default:
             applyUnitControl(index, v, n);
             break;

@@ -77,7 +77,7 @@ private:
     void applyControl(int index, float value, float normalised) noexcept override;
     void updateRates() noexcept override;
     void applyUnitControl(int index, float v, float n) noexcept;
-    void updateSolo() noexcept;
+    void updateSolo() noexcept override;
     void processMidSide(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount,
                         float wet, float dry) noexcept;
     void processLeftRight(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount,

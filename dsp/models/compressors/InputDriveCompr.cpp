@@ -55,7 +55,9 @@ const ParameterDescriptor InputDriveCompr::parameterTable[numParameters] = {
     {PD::integer, 0.0f, 1.0f, 0, "Out level post-parallel", nullptr},
 };
 
-InputDriveCompr::InputDriveCompr() : CompressorModel(parameterTable, oversampling)
+InputDriveCompr::InputDriveCompr()
+    : CompressorModel(parameterTable, oversampling,
+                      {meterCalibration, meterFullScale, midSolo, sideSolo})
 {
     prepare(2, 2, 44100.0f);
     reset();
@@ -86,20 +88,6 @@ void InputDriveCompr::applyControl(int index, float v, float n) noexcept
         case parallel:
             parallelMix.setValue(n);
             parallelMix.jumpToTarget();
-            break;
-        case meterCalibration:
-            frame.meters.setCalibrationDb(v);
-            break;
-        case meterFullScale:
-            frame.meters.setFullScaleDb(v);
-            break;
-        case midSolo:
-            solo.mid = v > 0.5f;
-            updateSolo();
-            break;
-        case sideSolo:
-            solo.side = v > 0.5f;
-            updateSolo();
             break;
         case masterIn:
             masterInGain.setValueDb(v);

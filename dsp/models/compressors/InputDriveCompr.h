@@ -84,7 +84,7 @@ private:
     void controlsApplied() noexcept override;
     void applyUnitControl(int index, float value, float normalised) noexcept;
     void updateRates() noexcept override;
-    void updateSolo() noexcept;
+    void updateSolo() noexcept override;
     void processCore(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount) noexcept;
     void processMidSide(SampleBlock* outputs, const SampleBlock* inputs, int sideChainCount,
                         float wet, float dry) noexcept;
