@@ -43,7 +43,8 @@ const ParameterDescriptor DeskAndReel::parameterTable[numParameters] = {
     {PD::integer, 0.0f, 1.0f, 0, "Oversampling", nullptr},
 };
 
-DeskAndReel::DeskAndReel() : TableModel(parameterTable, numParameters, 1)
+DeskAndReel::DeskAndReel()
+    : TableModel(parameterTable, numParameters, chainKind, {oversampling, 4})
 {
     tapeOutMeter.ballistics.init();
     tapeOutMeter.ballistics.setMode(MeterBallistics::vuMode);
@@ -77,18 +78,9 @@ void DeskAndReel::prepare(int numInputs, int numOutputs, float sampleRate)
     applyControls(controls.takeChanged());
 }
 
-int DeskAndReel::reportedLatency() const noexcept
-{
-    return oversamplingRequested.load(std::memory_order_relaxed) ? 4 : 0;
-}
-
-void DeskAndReel::takeParameter(int index, float value, float n) noexcept
+void DeskAndReel::takeParameter(int index, float value, float) noexcept
 {
     controls.store(index, value);
-
-    // The row is a switch, so its normalised position is its value.
-    if (index == oversampling)
-        oversamplingRequested.store(n > 0.5f, std::memory_order_relaxed);
 }
 
 void DeskAndReel::applyControls(uint32_t changed) noexcept

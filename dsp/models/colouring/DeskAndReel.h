@@ -75,8 +75,6 @@ public:
 
 private:
     void takeParameter(int index, float value, float normalised) noexcept override;
-    int reportedLatency() const noexcept override;
-
     void applyControls(uint32_t changed) noexcept;
     void route(int index, float value) noexcept;
     void applyConsolePower(bool on) noexcept;
@@ -95,7 +93,6 @@ private:
     SampleBlock scratch[2];
 
     PendingControls<numParameters> controls;
-    std::atomic<bool> oversamplingRequested{false}; // read by getInfo on any thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DeskAndReel)
 };

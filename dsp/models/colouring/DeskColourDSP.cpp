@@ -73,7 +73,7 @@ const ParameterDescriptor DeskColourDSP::parameterTable[numParameters] = {
     {PD::linear, 0.0f, 24.0f, 0, "Fondo scala meter", "dB"},
 };
 
-DeskColourDSP::DeskColourDSP() : TableModel(parameterTable, numParameters, 1)
+DeskColourDSP::DeskColourDSP() : TableModel(parameterTable, numParameters, chainKind)
 {
     sagLimiter.setShape(Clipper::hardClip, sagLimit, -sagLimit, sagLimit, -sagLimit);
     prepare(2, 2, 1.0f);

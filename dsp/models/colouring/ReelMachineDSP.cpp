@@ -70,7 +70,7 @@ const ParameterDescriptor ReelMachineDSP::parameterTable[numParameters] = {
     {PD::linear, 0.0f, 100.0f, 0, "Blend", "%"},
 };
 
-ReelMachineDSP::ReelMachineDSP() : TableModel(parameterTable, numParameters, 1)
+ReelMachineDSP::ReelMachineDSP() : TableModel(parameterTable, numParameters, chainKind)
 {
     noiseGain.current = noiseGain.target = 0.0f;
 

@@ -2,8 +2,9 @@
 
 #include "dsp/models/common/TableParameter.h"
 
-TableModel::TableModel(const ParameterDescriptor* table, int numRows, int kind) noexcept
-    : rows(table), numTableRows(numRows), modelKind(kind)
+TableModel::TableModel(const ParameterDescriptor* table, int numRows, int kind,
+                       LatencySwitch latencySwitchRow) noexcept
+    : rows(table), numTableRows(numRows), modelKind(kind), latencySwitch(latencySwitchRow)
 {
 }
 
@@ -19,7 +20,11 @@ float TableModel::setParameter(int index, bool queryOnly, float value) noexcept
         return -1.0f;
 
     if (!queryOnly)
+    {
         takeParameter(index, value, normalised);
+        if (index == latencySwitch.row)
+            latencySwitchOn.store(value > 0.5f, std::memory_order_relaxed);
+    }
 
     return normalised;
 }
@@ -27,4 +32,9 @@ float TableModel::setParameter(int index, bool queryOnly, float value) noexcept
 int TableModel::getInfo(EffectInfo& info) noexcept
 {
     return describeModel(info, rows, numTableRows, reportedLatency(), modelKind);
+}
+
+int TableModel::reportedLatency() const noexcept
+{
+    return latencySwitchOn.load(std::memory_order_relaxed) ? latencySwitch.latencySamples : 0;
 }

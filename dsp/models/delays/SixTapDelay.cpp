@@ -87,7 +87,7 @@ const ParameterDescriptor SixTapDelay::parameterTable[numParameters] = {
     {PD::linear, 0.0f, 100.0f, 0, "Delay Mod", nullptr},
 };
 
-SixTapDelay::SixTapDelay() : TableModel(parameterTable, numParameters, 1)
+SixTapDelay::SixTapDelay() : TableModel(parameterTable, numParameters, chainKind)
 {
     for (auto& line : lines)
         line.clear();

@@ -53,7 +53,8 @@ const ParameterDescriptor BoostCutEQDSP::parameterTable[numParameters] = {
     {PD::linear, -24.0f, 0.0f, 0, "Calibration", nullptr},
 };
 
-BoostCutEQDSP::BoostCutEQDSP() : TableModel(parameterTable, numParameters)
+BoostCutEQDSP::BoostCutEQDSP()
+    : TableModel(parameterTable, numParameters, effectKind, {oversampling, 3})
 {
     for (auto& oversampler : oversamplers)
         oversampler.factor = 2;
@@ -139,18 +140,11 @@ void BoostCutEQDSP::prepare(int numInputs, int numOutputs, float newSampleRate)
     curve.markOutOfDate();
 }
 
-int BoostCutEQDSP::reportedLatency() const noexcept
-{
-    return oversamplingRequested.load(std::memory_order_relaxed) ? 3 : 0;
-}
-
-void BoostCutEQDSP::takeParameter(int index, float value, float n) noexcept
+void BoostCutEQDSP::takeParameter(int index, float value, float) noexcept
 {
     controls.store(index, value);
     applyRow(drawnSettings, index, value);
     curve.markOutOfDate();
-    if (index == oversampling)
-        oversamplingRequested.store(value > 0.5f, std::memory_order_relaxed);
 }
 
 int BoostCutEQDSP::applyRow(BoostCutSettings& s, int row, float value) noexcept

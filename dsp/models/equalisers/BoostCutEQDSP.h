@@ -92,8 +92,6 @@ public:
 
 private:
     void takeParameter(int index, float value, float normalised) noexcept override;
-    int reportedLatency() const noexcept override;
-
     enum Update
     {
         updatesNone = 0,
@@ -134,7 +132,6 @@ private:
     SampleBlock stageScratch[2];
 
     PendingControls<numParameters> controls;
-    std::atomic<bool> oversamplingRequested{false}; // read by getInfo on any thread
     std::atomic<float> meterReading{0.0f};
 
     BoostCutSettings drawnSettings; // the message thread's

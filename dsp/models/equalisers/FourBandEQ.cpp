@@ -55,7 +55,8 @@ const ParameterDescriptor FourBandEQ::parameterTable[numParameters] = {
     {PD::integer, 0.0f, 1.0f, 0, "Oversampling", nullptr},
 };
 
-FourBandEQ::FourBandEQ() : TableModel(parameterTable, numParameters)
+FourBandEQ::FourBandEQ()
+    : TableModel(parameterTable, numParameters, effectKind, {oversampling, 3})
 {
     for (auto& oversampler : oversamplers)
         oversampler.factor = 2;
@@ -123,20 +124,12 @@ void FourBandEQ::prepare(int numInputs, int numOutputs, float newSampleRate)
     updateSaturationLowpass();
 }
 
-int FourBandEQ::reportedLatency() const noexcept
-{
-    return oversamplingRequested.load(std::memory_order_relaxed) ? 3 : 0;
-}
-
 void FourBandEQ::takeParameter(int index, float value, float n) noexcept
 {
     // Levels, the cue and the oversampling switch act on the value, the bands on its position.
     const bool byValue =
         index == gain || index == outLevel || index == cue || index == oversampling;
     controls.store(index, byValue ? value : n);
-
-    if (index == oversampling)
-        oversamplingRequested.store(value > 0.5f, std::memory_order_relaxed);
 }
 
 void FourBandEQ::applyControls(uint32_t changed) noexcept

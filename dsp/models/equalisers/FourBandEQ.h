@@ -83,8 +83,6 @@ public:
 
 private:
     void takeParameter(int index, float value, float normalised) noexcept override;
-    int reportedLatency() const noexcept override;
-
     /** The band settings the audio thread works from. */
     struct Bands
     {
@@ -126,7 +124,6 @@ private:
     alignas(16) float oversampledBuffer[2 * SampleBlock::numSamples] = {};
 
     PendingControls<numParameters> controls;
-    std::atomic<bool> oversamplingRequested{false}; // read by getInfo on any thread
     std::atomic<float> meterDrive{0.0f};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FourBandEQ)

@@ -85,7 +85,9 @@ const ParameterDescriptor PreampBandEQ::parameterTable[numParameters] = {
     {PD::integer, 0.0f, 1.0f, 0, "Oversampling", nullptr},
 };
 
-PreampBandEQ::PreampBandEQ() : TableModel(parameterTable, numParameters)
+PreampBandEQ::PreampBandEQ()
+    : TableModel(parameterTable, numParameters, effectKind,
+                 {oversampling, 2 * stageLatencySamples})
 {
     for (auto* oversampler :
          {inputOversamplers, inputOversamplers + 1, outputOversamplers, outputOversamplers + 1})
@@ -156,16 +158,9 @@ void PreampBandEQ::prepare(int numInputs, int numOutputs, float newSampleRate)
     updateSaturationLowpass();
 }
 
-int PreampBandEQ::reportedLatency() const noexcept
-{
-    return oversamplingRequested.load(std::memory_order_relaxed) ? 2 * stageLatencySamples : 0;
-}
-
-void PreampBandEQ::takeParameter(int index, float value, float n) noexcept
+void PreampBandEQ::takeParameter(int index, float value, float) noexcept
 {
     controls.store(index, value);
-    if (index == oversampling)
-        oversamplingRequested.store(value > 0.5f, std::memory_order_relaxed);
 }
 
 void PreampBandEQ::applyControls(uint32_t changed) noexcept

@@ -11,8 +11,6 @@
 #include "dsp/models/common/PendingControls.h"
 #include "dsp/models/common/TableModel.h"
 
-#include <atomic>
-
 /** A console channel (engine type 408): a preamplifier with an optional clipping drive stage and
     a phase switch, a four-band equaliser computed from the component values of its circuit (a
     third-order low shelf, two bell mids and a high shelf), a third-order high-pass and low-pass,
@@ -87,8 +85,6 @@ public:
 
 private:
     void takeParameter(int index, float value, float normalised) noexcept override;
-    int reportedLatency() const noexcept override;
-
     /** The controls the audio thread works from (0..1 unless stated). */
     struct Controls
     {
@@ -142,7 +138,6 @@ private:
     alignas(16) float harmonicBuffer[2 * SampleBlock::numSamples] = {};
 
     PendingControls<numParameters> controls;
-    std::atomic<bool> oversamplingRequested{false}; // read by getInfo on any thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PreampBandEQ)
 };

@@ -61,7 +61,8 @@ const ParameterDescriptor SwitchedEQ::parameterTable[numParameters] = {
     {PD::integer, 0.0f, 1.0f, 0, "Oversampling", nullptr},
 };
 
-SwitchedEQ::SwitchedEQ() : TableModel(parameterTable, numParameters)
+SwitchedEQ::SwitchedEQ()
+    : TableModel(parameterTable, numParameters, effectKind, {oversampling, 3})
 {
     for (auto& oversampler : oversamplers)
         oversampler.factor = 2;
@@ -110,16 +111,9 @@ void SwitchedEQ::prepare(int numInputs, int numOutputs, float newSampleRate)
     updateSaturationLowpass();
 }
 
-int SwitchedEQ::reportedLatency() const noexcept
-{
-    return oversamplingRequested.load(std::memory_order_relaxed) ? 3 : 0;
-}
-
-void SwitchedEQ::takeParameter(int index, float value, float n) noexcept
+void SwitchedEQ::takeParameter(int index, float value, float) noexcept
 {
     controls.store(index, value);
-    if (index == oversampling)
-        oversamplingRequested.store(value > 0.5f, std::memory_order_relaxed);
 }
 
 void SwitchedEQ::applyControls(uint32_t changed) noexcept

@@ -9,8 +9,6 @@
 #include "dsp/models/common/PendingControls.h"
 #include "dsp/models/common/TableModel.h"
 
-#include <atomic>
-
 /** A stepped three-band equaliser (engine type 405) built from the component values of a
     passive-style circuit: a low shelf, a mid bell with three Q settings, a high band (a
     first-order shelf when cutting, a bell-shaped boost when boosting), a third-order high-pass
@@ -56,8 +54,6 @@ public:
 
 private:
     void takeParameter(int index, float value, float normalised) noexcept override;
-    int reportedLatency() const noexcept override;
-
     /** The switch positions the audio thread works from. */
     struct Switches
     {
@@ -89,7 +85,6 @@ private:
     bool oversamplingOn = false;
 
     PendingControls<numParameters> controls;
-    std::atomic<bool> oversamplingRequested{false}; // read by getInfo on any thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SwitchedEQ)
 };

@@ -109,7 +109,7 @@ const ParameterDescriptor EnsembleDSP::parameterTable[numParameters] = {
     {PD::integer, 0.0f, 1.0f, 0, "Oversampling", nullptr},
 };
 
-EnsembleDSP::EnsembleDSP() : TableModel(parameterTable, numParameters, 1)
+EnsembleDSP::EnsembleDSP() : TableModel(parameterTable, numParameters, chainKind)
 {
     inputClipper.setShape(Clipper::quadraticKnee, 1.85f, -1.85f, 0.5f, -0.5f);
     for (auto& meter : meters)
