@@ -72,6 +72,81 @@ void freeResponse(float a1, float a2, float last, float beforeLast, float* respo
         last = y;
     }
 }
+/** One section's run over a 32-sample block. The constructor takes the feed-forward sums
+    b0 x + b1 x1 + b2 x2 of the whole block, four samples at a time, before any output is
+    written (so out may be in); step() then runs the feedback for the next four samples.
+
+    Within a group, the forward sums are spread by the section's impulse response h (three
+    shifted adds, off the critical path). The last two outputs of the previous group, L = y1 and
+    B = y2, enter as L times the response to y1 = y2 = 1 plus (B - L) times the response to
+    y2 = 1: with poles near z = 1 both responses stay small, where those to y1 and y2 alone
+    would grow and cancel. */
+class BiquadBlockRun
+{
+public:
+    BiquadBlockRun(BiquadSection& s, const float* in) noexcept : section(s)
+    {
+        const __m128 gain0 = _mm_set1_ps(s.b0), gain1 = _mm_set1_ps(s.b1);
+        const __m128 gain2 = _mm_set1_ps(s.b2);
+        const auto feedForward = [&](__m128 x, __m128 previous, __m128 beforePrevious)
+        {
+            return _mm_add_ps(_mm_add_ps(_mm_mul_ps(gain0, x), _mm_mul_ps(gain1, previous)),
+                              _mm_mul_ps(gain2, beforePrevious));
+        };
+        _mm_store_ps(forward, feedForward(_mm_loadu_ps(in), _mm_setr_ps(s.x1, in[0], in[1], in[2]),
+                                          _mm_setr_ps(s.x2, s.x1, in[0], in[1])));
+        for (int i = 4; i < 32; i += 4)
+            _mm_store_ps(forward + i, feedForward(_mm_loadu_ps(in + i), _mm_loadu_ps(in + i - 1),
+                                                  _mm_loadu_ps(in + i - 2)));
+        s.x1 = in[31];
+        s.x2 = in[30];
+
+        const auto h1 = s.a1;
+        const auto h2 = s.a1 * h1 + s.a2;
+        const auto h3 = s.a1 * h2 + s.a2 * h1;
+        alignas(16) float fromBoth[4], fromBeforeLast[4];
+        freeResponse(s.a1, s.a2, 1.0f, 1.0f, fromBoth);
+        freeResponse(s.a1, s.a2, 0.0f, 1.0f, fromBeforeLast);
+        spread1 = _mm_set1_ps(h1);
+        spread2 = _mm_set1_ps(h2);
+        spread3 = _mm_set1_ps(h3);
+        bothWeights = _mm_load_ps(fromBoth);
+        beforeLastWeights = _mm_load_ps(fromBeforeLast);
+        last = _mm_set1_ps(s.y1);
+        beforeLast = _mm_set1_ps(s.y2);
+    }
+
+    /** The next four outputs, into out[0..3]. */
+    void step(float* out) noexcept
+    {
+        const __m128 sums = _mm_load_ps(forward + position);
+        const __m128 spread =
+            _mm_add_ps(_mm_add_ps(sums, _mm_mul_ps(spread1, fourLanes::shiftUp<1>(sums))),
+                       _mm_add_ps(_mm_mul_ps(spread2, fourLanes::shiftUp<2>(sums)),
+                                  _mm_mul_ps(spread3, fourLanes::shiftUp<3>(sums))));
+        const __m128 history =
+            _mm_add_ps(_mm_mul_ps(bothWeights, last),
+                       _mm_mul_ps(beforeLastWeights, _mm_sub_ps(beforeLast, last)));
+        const __m128 y = _mm_add_ps(spread, history);
+        _mm_storeu_ps(out, y);
+        last = fourLanes::broadcast<3>(y);
+        beforeLast = fourLanes::broadcast<2>(y);
+        position += 4;
+    }
+
+    /** Stores the last two outputs in the section. */
+    void finish() noexcept
+    {
+        section.y1 = _mm_cvtss_f32(last);
+        section.y2 = _mm_cvtss_f32(beforeLast);
+    }
+
+private:
+    BiquadSection& section;
+    alignas(16) float forward[32];
+    __m128 spread1, spread2, spread3, bothWeights, beforeLastWeights, last, beforeLast;
+    int position = 0;
+};
 } // namespace
 
 void BiquadSection::processBlock(float* data) noexcept
@@ -81,58 +156,24 @@ void BiquadSection::processBlock(float* data) noexcept
 
 void BiquadSection::processBlockTo(float* out, const float* in) noexcept
 {
-    // The feed-forward sums b0 x + b1 x1 + b2 x2 run over the whole block first, four samples at
-    // a time (before out, which may be in, is written).
-    alignas(16) float forward[32];
-    const __m128 gain0 = _mm_set1_ps(b0), gain1 = _mm_set1_ps(b1), gain2 = _mm_set1_ps(b2);
-    const auto feedForward = [&](__m128 x, __m128 previous, __m128 beforePrevious)
-    {
-        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(gain0, x), _mm_mul_ps(gain1, previous)),
-                          _mm_mul_ps(gain2, beforePrevious));
-    };
-    _mm_store_ps(forward, feedForward(_mm_loadu_ps(in), _mm_setr_ps(x1, in[0], in[1], in[2]),
-                                      _mm_setr_ps(x2, x1, in[0], in[1])));
-    for (int i = 4; i < 32; i += 4)
-        _mm_store_ps(forward + i, feedForward(_mm_loadu_ps(in + i), _mm_loadu_ps(in + i - 1),
-                                              _mm_loadu_ps(in + i - 2)));
+    BiquadBlockRun run(*this, in);
+    for (int i = 0; i < 32; i += 4)
+        run.step(out + i);
+    run.finish();
+}
 
-    x1 = in[31];
-    x2 = in[30];
-
-    // The feedback runs four samples per step. Within a group, the forward sums are spread by
-    // the section's impulse response h (three shifted adds, off the critical path). The last
-    // two outputs of the previous group, L = y1 and B = y2, enter as L times the response to
-    // y1 = y2 = 1 plus (B - L) times the response to y2 = 1: with poles near z = 1 both
-    // responses stay small, where those to y1 and y2 alone would grow and cancel.
-    const auto h1 = a1;
-    const auto h2 = a1 * h1 + a2;
-    const auto h3 = a1 * h2 + a2 * h1;
-    alignas(16) float fromBoth[4], fromBeforeLast[4];
-    freeResponse(a1, a2, 1.0f, 1.0f, fromBoth);
-    freeResponse(a1, a2, 0.0f, 1.0f, fromBeforeLast);
-    const __m128 spread1 = _mm_set1_ps(h1), spread2 = _mm_set1_ps(h2), spread3 = _mm_set1_ps(h3);
-    const __m128 bothWeights = _mm_load_ps(fromBoth);
-    const __m128 beforeLastWeights = _mm_load_ps(fromBeforeLast);
-    __m128 last = _mm_set1_ps(y1), beforeLast = _mm_set1_ps(y2);
-
+void BiquadSection::processTwoBlocksTo(BiquadSection& first, float* firstOut, const float* firstIn,
+                                       BiquadSection& second, float* secondOut,
+                                       const float* secondIn) noexcept
+{
+    BiquadBlockRun firstRun(first, firstIn), secondRun(second, secondIn);
     for (int i = 0; i < 32; i += 4)
     {
-        const __m128 sums = _mm_load_ps(forward + i);
-        const __m128 spread =
-            _mm_add_ps(_mm_add_ps(sums, _mm_mul_ps(spread1, fourLanes::shiftUp<1>(sums))),
-                       _mm_add_ps(_mm_mul_ps(spread2, fourLanes::shiftUp<2>(sums)),
-                                  _mm_mul_ps(spread3, fourLanes::shiftUp<3>(sums))));
-        const __m128 history =
-            _mm_add_ps(_mm_mul_ps(bothWeights, last),
-                       _mm_mul_ps(beforeLastWeights, _mm_sub_ps(beforeLast, last)));
-        const __m128 y = _mm_add_ps(spread, history);
-        _mm_storeu_ps(out + i, y);
-        last = fourLanes::broadcast<3>(y);
-        beforeLast = fourLanes::broadcast<2>(y);
+        firstRun.step(firstOut + i);
+        secondRun.step(secondOut + i);
     }
-
-    y1 = _mm_cvtss_f32(last);
-    y2 = _mm_cvtss_f32(beforeLast);
+    firstRun.finish();
+    secondRun.finish();
 }
 
 float BiquadSection::magnitudeAt(float f) const noexcept

@@ -23,6 +23,12 @@ struct BiquadSection
     /** Runs the section over 32 samples from in to out. */
     void processBlockTo(float* out, const float* in) noexcept;
 
+    /** processBlockTo of two sections (the channels of a pair) in one pass, with the same
+        results: their feedback chains overlap. Each out may be its own in, not the other's. */
+    static void processTwoBlocksTo(BiquadSection& first, float* firstOut, const float* firstIn,
+                                   BiquadSection& second, float* secondOut,
+                                   const float* secondIn) noexcept;
+
     /** Runs the section over one sample, for loops that feed each output back. */
     float processSample(float x) noexcept
     {

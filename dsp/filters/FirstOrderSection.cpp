@@ -11,6 +11,56 @@ constexpr float twoPi = 6.2831855f;
 constexpr float pi = 3.1415927f;
 constexpr float matchedLowpassTwoPi = 6.283f; // the matched lowpass uses this shorter constant
 constexpr float passThroughGainTolerance = 0.01f;
+
+/** One section's run over a 32-sample block. The constructor takes the feed-forward sums
+    b0 x + b1 x1 of the whole block, four samples at a time, before any output is written (so
+    out may be in); step() then runs the feedback for the next four samples: within a group of
+    four, each output is its forward sum plus the earlier ones of the group weighted by powers
+    of a1 (two shifted adds, off the critical path), plus a1^(k+1) times the last output of the
+    previous group. */
+class FirstOrderBlockRun
+{
+public:
+    FirstOrderBlockRun(FirstOrderSection& s, const float* in) noexcept : section(s)
+    {
+        const __m128 gain0 = _mm_set1_ps(s.b0), gain1 = _mm_set1_ps(s.b1);
+        _mm_store_ps(forward,
+                     _mm_add_ps(_mm_mul_ps(gain0, _mm_loadu_ps(in)),
+                                _mm_mul_ps(gain1, _mm_setr_ps(s.x1, in[0], in[1], in[2]))));
+        for (int i = 4; i < 32; i += 4)
+            _mm_store_ps(forward + i, _mm_add_ps(_mm_mul_ps(gain0, _mm_loadu_ps(in + i)),
+                                                 _mm_mul_ps(gain1, _mm_loadu_ps(in + i - 1))));
+        s.x1 = in[31];
+
+        const auto a = s.a1;
+        const auto aSquared = a * a;
+        feedback = _mm_set1_ps(a);
+        feedbackSquared = _mm_set1_ps(aSquared);
+        powers = _mm_setr_ps(a, aSquared, aSquared * a, aSquared * aSquared);
+        previous = _mm_set1_ps(s.y1);
+    }
+
+    /** The next four outputs, into out[0..3]. */
+    void step(float* out) noexcept
+    {
+        __m128 sums = _mm_load_ps(forward + position);
+        sums = _mm_add_ps(sums, _mm_mul_ps(feedback, fourLanes::shiftUp<1>(sums)));
+        sums = _mm_add_ps(sums, _mm_mul_ps(feedbackSquared, fourLanes::shiftUp<2>(sums)));
+        const __m128 y = _mm_add_ps(sums, _mm_mul_ps(powers, previous));
+        _mm_storeu_ps(out, y);
+        previous = fourLanes::broadcast<3>(y);
+        position += 4;
+    }
+
+    /** Stores the last output in the section. */
+    void finish() noexcept { section.y1 = _mm_cvtss_f32(previous); }
+
+private:
+    FirstOrderSection& section;
+    alignas(16) float forward[32];
+    __m128 feedback, feedbackSquared, powers, previous;
+    int position = 0;
+};
 } // namespace
 
 void FirstOrderSection::processBlock(float* data) noexcept
@@ -20,7 +70,7 @@ void FirstOrderSection::processBlock(float* data) noexcept
 
 void FirstOrderSection::processBlockTo(float* out, const float* in) noexcept
 {
-    if (b0 == 1.0f && b1 == 0.0f && a1 == 0.0f)
+    if (isPassThrough())
     {
         if (out != in)
             std::copy(in, in + 32, out);
@@ -29,39 +79,31 @@ void FirstOrderSection::processBlockTo(float* out, const float* in) noexcept
         return;
     }
 
-    // The feed-forward sums b0 x + b1 x1 run over the whole block first, four samples at a time
-    // (before out, which may be in, is written).
-    alignas(16) float forward[32];
-    const __m128 gain0 = _mm_set1_ps(b0), gain1 = _mm_set1_ps(b1);
-    _mm_store_ps(forward, _mm_add_ps(_mm_mul_ps(gain0, _mm_loadu_ps(in)),
-                                     _mm_mul_ps(gain1, _mm_setr_ps(x1, in[0], in[1], in[2]))));
-    for (int i = 4; i < 32; i += 4)
-        _mm_store_ps(forward + i, _mm_add_ps(_mm_mul_ps(gain0, _mm_loadu_ps(in + i)),
-                                             _mm_mul_ps(gain1, _mm_loadu_ps(in + i - 1))));
-
-    x1 = in[31];
-
-    // The feedback runs four samples per step: within a group of four, each output is its
-    // forward sum plus the earlier ones of the group weighted by powers of a1 (two shifted adds,
-    // off the critical path), plus a1^(k+1) times the last output of the previous group.
-    const auto a = a1;
-    const auto aSquared = a * a;
-    const __m128 feedback = _mm_set1_ps(a);
-    const __m128 feedbackSquared = _mm_set1_ps(aSquared);
-    const __m128 powers = _mm_setr_ps(a, aSquared, aSquared * a, aSquared * aSquared);
-    __m128 previous = _mm_set1_ps(y1);
-
+    FirstOrderBlockRun run(*this, in);
     for (int i = 0; i < 32; i += 4)
+        run.step(out + i);
+    run.finish();
+}
+
+void FirstOrderSection::processTwoBlocksTo(FirstOrderSection& first, float* firstOut,
+                                           const float* firstIn, FirstOrderSection& second,
+                                           float* secondOut, const float* secondIn) noexcept
+{
+    if (first.isPassThrough() || second.isPassThrough())
     {
-        __m128 sums = _mm_load_ps(forward + i);
-        sums = _mm_add_ps(sums, _mm_mul_ps(feedback, fourLanes::shiftUp<1>(sums)));
-        sums = _mm_add_ps(sums, _mm_mul_ps(feedbackSquared, fourLanes::shiftUp<2>(sums)));
-        const __m128 y = _mm_add_ps(sums, _mm_mul_ps(powers, previous));
-        _mm_storeu_ps(out + i, y);
-        previous = fourLanes::broadcast<3>(y);
+        first.processBlockTo(firstOut, firstIn);
+        second.processBlockTo(secondOut, secondIn);
+        return;
     }
 
-    y1 = _mm_cvtss_f32(previous);
+    FirstOrderBlockRun firstRun(first, firstIn), secondRun(second, secondIn);
+    for (int i = 0; i < 32; i += 4)
+    {
+        firstRun.step(firstOut + i);
+        secondRun.step(secondOut + i);
+    }
+    firstRun.finish();
+    secondRun.finish();
 }
 
 float FirstOrderSection::magnitudeAt(float f) const noexcept

@@ -22,6 +22,15 @@ struct FirstOrderSection
     /** Runs the section over 32 samples from in to out. */
     void processBlockTo(float* out, const float* in) noexcept;
 
+    /** processBlockTo of two sections (the channels of a pair) in one pass, with the same
+        results: their feedback chains overlap. Each out may be its own in, not the other's. */
+    static void processTwoBlocksTo(FirstOrderSection& first, float* firstOut, const float* firstIn,
+                                   FirstOrderSection& second, float* secondOut,
+                                   const float* secondIn) noexcept;
+
+    /** Whether the section is pass-through (b0 = 1, b1 = a1 = 0). */
+    bool isPassThrough() const noexcept { return b0 == 1.0f && b1 == 0.0f && a1 == 0.0f; }
+
     /** Runs the section over one sample (for sections clocked once per block). */
     float processSample(float x) noexcept
     {

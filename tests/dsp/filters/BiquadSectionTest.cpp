@@ -250,6 +250,54 @@ TEST(BiquadSection, BlocksFollowTheDifferenceEquationAcrossBlockEdges)
     }
 }
 
+TEST(BiquadSection, TwoBlocksAtOnceGiveWhatEachGivesAlone)
+{
+    // Two channels with different designs and histories, one in place and one into another
+    // block: the pair's outputs and histories are those of two single runs, bit for bit.
+    BiquadSection pair[2], alone[2];
+    pair[0] = makeSection();
+    pair[0].setPeak(6.0f, 1000.0f, 2.0f);
+    pair[1] = makeSection();
+    pair[1].setLowShelf(-4.0f, 300.0f, 0.7f, 0.7f);
+    pair[0].x1 = 0.3f;
+    pair[0].y2 = -0.2f;
+    pair[1].x2 = 0.5f;
+    pair[1].y1 = 0.1f;
+    alone[0] = pair[0];
+    alone[1] = pair[1];
+
+    std::minstd_rand random(6);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    for (int block = 0; block < 3; ++block)
+    {
+        alignas(16) float first[32], second[32], secondOut[32];
+        for (int i = 0; i < 32; ++i)
+        {
+            first[i] = uniform(random);
+            second[i] = uniform(random);
+        }
+        alignas(16) float firstAlone[32], secondAlone[32];
+        std::copy(first, first + 32, firstAlone);
+        alone[0].processBlock(firstAlone);
+        alone[1].processBlockTo(secondAlone, second);
+
+        BiquadSection::processTwoBlocksTo(pair[0], first, first, pair[1], secondOut, second);
+
+        for (int i = 0; i < 32; ++i)
+        {
+            ASSERT_EQ(first[i], firstAlone[i]) << block << " " << i;
+            ASSERT_EQ(secondOut[i], secondAlone[i]) << block << " " << i;
+        }
+        for (int c = 0; c < 2; ++c)
+        {
+            EXPECT_EQ(pair[c].x1, alone[c].x1);
+            EXPECT_EQ(pair[c].x2, alone[c].x2);
+            EXPECT_EQ(pair[c].y1, alone[c].y1);
+            EXPECT_EQ(pair[c].y2, alone[c].y2);
+        }
+    }
+}
+
 TEST(BiquadSection, FeedbackIsAddedWithItsStoredSigns)
 {
     auto section = makeSection();

@@ -193,4 +193,45 @@ TEST(FirstOrderSection, ProcessBlockToLeavesTheInputAndMatchesInPlace)
         EXPECT_EQ(in[i], std::sin(0.3f * static_cast<float>(i)));
     }
 }
+TEST(FirstOrderSection, TwoBlocksAtOnceGiveWhatEachGivesAlone)
+{
+    // Different designs and histories, one channel in place: bit for bit two single runs; a
+    // pass-through section in the pair still passes its samples.
+    FirstOrderSection pair[2];
+    pair[0] = makeSection();
+    pair[0].setHighShelf(3000.0f, 2.0f);
+    pair[0].x1 = 0.3f;
+    pair[1] = makeSection();
+    pair[1].setLowpass(500.0f);
+    pair[1].y1 = -0.2f;
+
+    for (bool secondPassThrough : {false, true})
+    {
+        if (secondPassThrough)
+            pair[1].setPassThrough();
+        FirstOrderSection alone[2] = {pair[0], pair[1]};
+
+        alignas(16) float first[32], second[32], secondOut[32], firstAlone[32], secondAlone[32];
+        for (int i = 0; i < 32; ++i)
+        {
+            first[i] = firstAlone[i] = std::sin(0.3f * static_cast<float>(i));
+            second[i] = std::cos(0.7f * static_cast<float>(i));
+        }
+        alone[0].processBlock(firstAlone);
+        alone[1].processBlockTo(secondAlone, second);
+        FirstOrderSection::processTwoBlocksTo(pair[0], first, first, pair[1], secondOut, second);
+
+        for (int i = 0; i < 32; ++i)
+        {
+            EXPECT_EQ(first[i], firstAlone[i]);
+            EXPECT_EQ(secondOut[i], secondAlone[i]);
+        }
+        for (int c = 0; c < 2; ++c)
+        {
+            EXPECT_EQ(pair[c].x1, alone[c].x1);
+            EXPECT_EQ(pair[c].y1, alone[c].y1);
+        }
+    }
+}
+
 } // namespace
