@@ -249,26 +249,26 @@ void ReelMachineDSP::process(SampleBlock* outputs, const SampleBlock* inputs) no
     const float r = recordGain.step() * recordScale;
     const float p = playbackGain.step() * (r > 1.0f ? 1.0f + 0.07f * (r - 1.0f) : 1.0f);
 
-    for (int c = 0; c < channels.numInputs; ++c)
+    // The channels' filter sections run side by side.
+    const int n = channels.numInputs;
+    for (int c = 0; c < n; ++c)
     {
-        auto& out = outputs[c];
-        blockScale(out.data, inputs[c].data, r);
-        meters.take(c, out.data);
-        preEmphasis[c].processBlock(out.data);
-        saturate(c, out);
-        deEmphasis[c].processBlock(out.data);
-        blockScaleInPlace(out.data, p);
+        blockScale(outputs[c].data, inputs[c].data, r);
+        meters.take(c, outputs[c].data);
     }
+    sectionpairs::processBlocks(preEmphasis, outputs, n);
+    for (int c = 0; c < n; ++c)
+        saturate(c, outputs[c]);
+    sectionpairs::processBlocks(deEmphasis, outputs, n);
+    for (int c = 0; c < n; ++c)
+        blockScaleInPlace(outputs[c].data, p);
 
     if (noiseOn)
         addHissAndHum(outputs);
 
-    for (int c = 0; c < channels.numInputs; ++c)
-    {
-        tapeLowpass[c].processBlock(outputs[c].data);
-        tapeHighpass[c].processBlock(outputs[c].data);
-        lowMidDip[c].processBlock(outputs[c].data);
-    }
+    sectionpairs::processBlocks(tapeLowpass, outputs, n);
+    sectionpairs::processBlocks(tapeHighpass, outputs, n);
+    sectionpairs::processBlocks(lowMidDip, outputs, n);
 
     if (wowDepth > 0.0f)
         applyWowAndFlutter(outputs);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/core/SampleBlock.h"
 #include "dsp/filters/BiquadSection.h"
 #include "dsp/filters/FirstOrderSection.h"
 
@@ -22,5 +23,24 @@ inline void takeFirstOrder(BiquadSection& section, const FirstOrderSection& desi
     section.b2 = 0.0f;
     section.a1 = design.a1;
     section.a2 = 0.0f;
+}
+/** Runs sections[c] from in[c] into out[c] (which may be in[c]) for the first numChannels
+    (1 or 2) channels; two channels in one pass. */
+template <typename Section>
+void processBlocks(Section* sections, SampleBlock* out, const SampleBlock* in,
+                   int numChannels) noexcept
+{
+    if (numChannels >= 2)
+        Section::processTwoBlocksTo(sections[0], out[0].data, in[0].data, sections[1], out[1].data,
+                                    in[1].data);
+    else
+        sections[0].processBlockTo(out[0].data, in[0].data);
+}
+
+/** The same in place. */
+template <typename Section>
+void processBlocks(Section* sections, SampleBlock* blocks, int numChannels) noexcept
+{
+    processBlocks(sections, blocks, blocks, numChannels);
 }
 } // namespace sectionpairs

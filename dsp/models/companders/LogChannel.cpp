@@ -41,6 +41,33 @@ void LogChannel::reset() noexcept
     envelope = envelopeFloor;
 }
 
+inline LogChannel::GainLoop::GainLoop(LogChannel& c) noexcept : channel(c), g(c.gain), e(c.envelope)
+{
+}
+
+inline float LogChannel::GainLoop::step(float x) noexcept
+{
+    const float y = x * g;
+
+    const float d =
+        channel.detectorWeighting.processSample(channel.detectorHighpass.processSample(y));
+    const float power = std::max(envelopeFloor, std::log(d * d + 1.0e-7f));
+
+    if (power > e)
+        e += (power - e) * (power - e) * channel.attack;
+    else
+        e += (power - e) * channel.release;
+
+    g = std::exp(-0.5f * e);
+    return y;
+}
+
+inline void LogChannel::GainLoop::finish() noexcept
+{
+    channel.gain = g;
+    channel.envelope = e;
+}
+
 void LogChannel::process(float* out, const float* in, float inputGain, float outputGain) noexcept
 {
     inputHighpass2.processBlockTo(out, in);
@@ -48,26 +75,38 @@ void LogChannel::process(float* out, const float* in, float inputGain, float out
     preEmphasis.processBlock(out);
     blockScaleInPlace(out, 4.0f * inputGain);
 
-    auto g = gain;
-    auto e = envelope;
+    GainLoop loop(*this);
+    for (int i = 0; i < blockSize; ++i)
+        out[i] = loop.step(out[i]);
+    loop.finish();
 
+    blockScaleInPlace(out, 0.08f * outputGain);
+}
+
+void LogChannel::processTwo(LogChannel& first, float* firstOut, const float* firstIn,
+                            LogChannel& second, float* secondOut, const float* secondIn,
+                            float inputGain, float outputGain) noexcept
+{
+    BiquadSection::processTwoBlocksTo(first.inputHighpass2, firstOut, firstIn,
+                                      second.inputHighpass2, secondOut, secondIn);
+    FirstOrderSection::processTwoBlocksTo(first.inputHighpass1, firstOut, firstOut,
+                                          second.inputHighpass1, secondOut, secondOut);
+    BiquadSection::processTwoBlocksTo(first.preEmphasis, firstOut, firstOut, second.preEmphasis,
+                                      secondOut, secondOut);
+    blockScaleInPlace(firstOut, 4.0f * inputGain);
+    blockScaleInPlace(secondOut, 4.0f * inputGain);
+
+    // The two gain loops interleaved: each sample's chain depends on the last, so the two
+    // channels' chains overlap.
+    GainLoop firstLoop(first), secondLoop(second);
     for (int i = 0; i < blockSize; ++i)
     {
-        const float y = out[i] * g;
-        out[i] = y;
-
-        const float d = detectorWeighting.processSample(detectorHighpass.processSample(y));
-        const float power = std::max(envelopeFloor, std::log(d * d + 1.0e-7f));
-
-        if (power > e)
-            e += (power - e) * (power - e) * attack;
-        else
-            e += (power - e) * release;
-
-        g = std::exp(-0.5f * e);
+        firstOut[i] = firstLoop.step(firstOut[i]);
+        secondOut[i] = secondLoop.step(secondOut[i]);
     }
+    firstLoop.finish();
+    secondLoop.finish();
 
-    gain = g;
-    envelope = e;
-    blockScaleInPlace(out, 0.08f * outputGain);
+    blockScaleInPlace(firstOut, 0.08f * outputGain);
+    blockScaleInPlace(secondOut, 0.08f * outputGain);
 }

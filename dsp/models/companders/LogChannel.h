@@ -24,10 +24,32 @@ public:
         and its output gain after the gain loop. */
     void process(float* out, const float* in, float inputGain, float outputGain) noexcept;
 
+    /** process of two channels (a stereo pair) in one pass, with the same results. */
+    static void processTwo(LogChannel& first, float* firstOut, const float* firstIn,
+                           LogChannel& second, float* secondOut, const float* secondIn,
+                           float inputGain, float outputGain) noexcept;
+
     float gain = restingGain;
     float envelope = envelopeFloor; ///< ln of the detector's power
 
 private:
+    /** The gain loop over one block, sample by sample. */
+    class GainLoop
+    {
+    public:
+        explicit GainLoop(LogChannel& channel) noexcept;
+
+        /** The sample times the gain; the gain follows it. */
+        float step(float x) noexcept;
+
+        /** Stores the gain and the envelope in the channel. */
+        void finish() noexcept;
+
+    private:
+        LogChannel& channel;
+        float g, e;
+    };
+
     FirstOrderSection inputHighpass1;
     BiquadSection inputHighpass2, preEmphasis, detectorHighpass, detectorWeighting;
     float attack = 0.0f, release = 0.0f;

@@ -79,18 +79,24 @@ void LogCompander::process(SampleBlock* outputs, const SampleBlock* inputs) noex
     const float dryGain = mix.dryGain();
     const float wetGain = mix.wetGain();
 
-    for (int c = 0; c < channels.numInputs; ++c)
-    {
-        // A copy of the input, so that an owner may pass the same blocks as outputs.
-        blockCopy(input, inputs[c]);
-        const float* in = input.data;
-        float* out = outputs[c].data;
+    // A copy of the input, so that an owner may pass the same blocks as outputs.
+    const int n = channels.numInputs;
+    for (int c = 0; c < n; ++c)
+        blockCopy(input[c], inputs[c]);
 
-        logChannels[c].process(out, in, inputGain, outputGain);
+    if (n >= 2)
+        LogChannel::processTwo(logChannels[0], outputs[0].data, input[0].data, logChannels[1],
+                               outputs[1].data, input[1].data, inputGain, outputGain);
+    else
+        logChannels[0].process(outputs[0].data, input[0].data, inputGain, outputGain);
+
+    for (int c = 0; c < n; ++c)
+    {
+        float* out = outputs[c].data;
         blockScaleInPlace(out, wetGain);
         if (c == 0)
             meter.ballistics.processBlock(out);
-        blockAddScaledInPlace(out, in, dryGain);
+        blockAddScaledInPlace(out, input[c].data, dryGain);
     }
 
     meter.publish();

@@ -54,7 +54,7 @@ private:
     CompanderMix mix;
     float inputGain = 1.0f, outputGain = 1.0f;
     PublishedMeter meter;
-    SampleBlock input;
+    SampleBlock input[2];
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LogCompander)
 };

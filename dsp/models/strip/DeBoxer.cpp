@@ -92,9 +92,9 @@ void DeBoxer::process(SampleBlock* out, const SampleBlock* in) noexcept
     }
     displayGain = gain;
 
+    sectionpairs::processBlocks(band, out, in, channels);
     for (int c = 0; c < channels; ++c)
     {
-        band[c].processBlockTo(out[c].data, in[c].data);
         blockMultiplyInPlace(out[c].data, gainMinusOne.data);
         blockAddInPlace(out[c].data, in[c].data);
         if (cueCurrent != 0.0f)

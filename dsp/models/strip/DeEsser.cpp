@@ -68,8 +68,7 @@ void DeEsser::designHighpass() noexcept
 void DeEsser::process(SampleBlock* out, const SampleBlock* in) noexcept
 {
     constexpr int n = SampleBlock::numSamples;
-    for (int c = 0; c < channels; ++c)
-        highpass[c].processBlockTo(high[c].data, in[c].data);
+    sectionpairs::processBlocks(highpass, high, in, channels);
 
     fullBand.processBlock(fullEnvelope, in);
     highBand.processBlock(highEnvelope, high);

@@ -100,7 +100,7 @@ void MicPreStage::process(SampleBlock* io, SampleBlock* scratch, int numChannels
         if (model != 0)
             saturation[c].process(io[c], scratch);
         blockScaleInPlace(io[c].data, l);
-        if (!highpass[c].isPassThrough())
-            highpass[c].processBlock(io[c].data);
     }
+    if (!highpass[0].isPassThrough())
+        sectionpairs::processBlocks(highpass, io, numChannels);
 }

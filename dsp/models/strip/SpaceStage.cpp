@@ -96,8 +96,8 @@ void SpaceStage::process(SampleBlock* io, SampleBlock* work, int numChannels) no
     {
         preDelay[c].writeBlock(work[c].data);
         preDelay[c].readBlock(work[c].data, d);
-        tone[c].processBlock(work[c].data);
     }
+    sectionpairs::processBlocks(tone, work, channels);
 
     if (channels == 1)
     {

@@ -281,15 +281,29 @@ void StripEqualiser::updateLowCut() noexcept
 
 void StripEqualiser::process(SampleBlock* out, const SampleBlock* in, int numChannels) noexcept
 {
+    // The right channel's sections have the left's designs: the two run side by side.
     const float g = level.step();
-    for (int c = 0; c < numChannels; ++c)
+    auto& left = sections[0];
+    auto& right = sections[1];
+
+    if (numChannels >= 2)
+        FirstOrderSection::processTwoBlocksTo(left.characterFirstOrder, out[0].data, in[0].data,
+                                              right.characterFirstOrder, out[1].data, in[1].data);
+    else
+        left.characterFirstOrder.processBlockTo(out[0].data, in[0].data);
+
+    for (auto section :
+         {&Sections::character, &Sections::low, &Sections::mid, &Sections::high, &Sections::lowCut})
     {
-        auto& s = sections[c];
-        float* x = out[c].data;
-        s.characterFirstOrder.processBlockTo(x, in[c].data);
-        for (auto* bq : {&s.character, &s.low, &s.mid, &s.high, &s.lowCut})
-            if (!bq->isPassThrough())
-                bq->processBlock(x);
-        blockScaleInPlace(x, g);
+        if ((left.*section).isPassThrough())
+            continue;
+        if (numChannels >= 2)
+            BiquadSection::processTwoBlocksTo(left.*section, out[0].data, out[0].data,
+                                              right.*section, out[1].data, out[1].data);
+        else
+            (left.*section).processBlock(out[0].data);
     }
+
+    for (int c = 0; c < numChannels; ++c)
+        blockScaleInPlace(out[c].data, g);
 }
