@@ -11,6 +11,7 @@
 namespace
 {
 constexpr int blockSize = SampleBlock::numSamples;
+constexpr int prefetchAheadSamples = 2 * blockSize;
 
 void copySamples(float* dst, const float* src, int numSamples) noexcept
 {
@@ -176,6 +177,12 @@ void TPublicEffect::loadInputBlocks(const Channels& channels, const float* const
     for (int i = 0; i < channels.numInputs; ++i)
     {
         auto& block = blocks[firstInputBlock + i];
+
+        // The next blocks' input, wanted after a whole block of the model's work.
+        _mm_prefetch(reinterpret_cast<const char*>(sources[i] + offset + prefetchAheadSamples),
+                     _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(sources[i] + offset + prefetchAheadSamples + 16),
+                     _MM_HINT_T0);
 
         if (i < channels.numMainInputs)
             blockAdd(block.data, sources[i] + offset, noise.data);

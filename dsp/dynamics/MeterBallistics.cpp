@@ -101,22 +101,28 @@ template <typename Level> float MeterBallistics::follow(Level&& level) noexcept
     const float scale = (mode == vuMode ? vuGain : ppmGain) * inputGain;
     const float hold = 1.0f - releaseCoef;
 
+    // In locals, so that the loop-carried envelope stays in a register: the level data could
+    // otherwise alias the members.
+    const float attack = attackCoef, top = ceiling;
+    float e = envelope;
+
     for (int i = 0; i < blockSize; ++i)
     {
         const float target = scale * level(i);
 
-        if (envelope < target)
+        if (e < target)
         {
-            envelope += (target - envelope) * attackCoef;
-            if (envelope > ceiling)
-                envelope = ceiling;
+            e += (target - e) * attack;
+            if (e > top)
+                e = top;
         }
         else
         {
-            envelope *= hold;
+            e *= hold;
         }
     }
 
+    envelope = e;
     return smooth();
 }
 
