@@ -1,5 +1,12 @@
 #include "dsp/delay/DelayItem.h"
 
+// The eight-lane reader instantiates catmullRom() for __m256 inside its AVX2 function, where
+// it is inlined; GCC's note that such a function would pass __m256 differently without AVX
+// does not apply.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 #include "dsp/core/AlignedMemory.h"
 #include "dsp/interpolators/CatmullRom.h"
 #include "dsp/core/SampleBlock.h"
@@ -7,7 +14,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace
 {
@@ -28,6 +35,75 @@ constexpr int64_t maxContiguousSpread = 1 << 17;
 // the comb's 20.12 format holds 524287 samples.
 constexpr float maxReaderDelaySamples = 1073741824.0f;
 constexpr float maxCombDelaySamples = 524287.9375f;
+
+// Chosen once at start-up: the cubic reader's 8-lane form where the processor has AVX2.
+const bool cpuHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+
+/** Four samples from low in the lower half, four from high in the upper half. */
+__attribute__((target("avx2"))) inline __m256 loadTapPair(const float* low,
+                                                          const float* high) noexcept
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)), _mm_loadu_ps(high), 1);
+}
+
+/** The contiguous cubic read of DelayItem::readCubicContiguous() eight samples at a time, with
+    the same operations in each lane, so that the results are the same. */
+template <bool sameWholePart>
+__attribute__((target("avx2"))) void readCubicContiguousAvx2(const float* buffer, float* out,
+                                                             int32_t delay, int32_t step,
+                                                             int tapOrigin, float gain) noexcept
+{
+    const auto fractionMask = _mm256_set1_epi32((int)readerFractionMask);
+    const auto toFraction = _mm256_set1_ps(1.0f / readerScale);
+    const auto g = _mm256_set1_ps(gain);
+    const auto lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const auto eightSteps = _mm256_set1_epi32(8 * step);
+    const auto eight = _mm256_set1_epi32(8);
+    auto delays = _mm256_add_epi32(_mm256_set1_epi32(delay),
+                                   _mm256_mullo_epi32(lanes, _mm256_set1_epi32(step)));
+    auto origins = _mm256_add_epi32(_mm256_set1_epi32(tapOrigin), lanes);
+
+    for (int i = 0; i < blockSize; i += 8)
+    {
+        const auto t =
+            _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(delays, fractionMask)), toFraction);
+        __m256 oldest, older, newer, newest;
+
+        if constexpr (sameWholePart)
+        {
+            const float* const taps = buffer + tapOrigin + i;
+            oldest = _mm256_loadu_ps(taps);
+            older = _mm256_loadu_ps(taps + 1);
+            newer = _mm256_loadu_ps(taps + 2);
+            newest = _mm256_loadu_ps(taps + 3);
+        }
+        else
+        {
+            alignas(32) int oldestTap[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(oldestTap),
+                               _mm256_sub_epi32(origins,
+                                                _mm256_srai_epi32(delays, DelayItem::readerFractionBits)));
+
+            // Samples k and k + 4 share a vector, one in each half; each half is transposed
+            // as the four-lane reader transposes its four samples.
+            const auto s0 = loadTapPair(buffer + oldestTap[0], buffer + oldestTap[4]);
+            const auto s1 = loadTapPair(buffer + oldestTap[1], buffer + oldestTap[5]);
+            const auto s2 = loadTapPair(buffer + oldestTap[2], buffer + oldestTap[6]);
+            const auto s3 = loadTapPair(buffer + oldestTap[3], buffer + oldestTap[7]);
+            const auto low01 = _mm256_unpacklo_ps(s0, s1), low23 = _mm256_unpacklo_ps(s2, s3);
+            const auto high01 = _mm256_unpackhi_ps(s0, s1), high23 = _mm256_unpackhi_ps(s2, s3);
+            oldest = _mm256_shuffle_ps(low01, low23, _MM_SHUFFLE(1, 0, 1, 0));
+            older = _mm256_shuffle_ps(low01, low23, _MM_SHUFFLE(3, 2, 3, 2));
+            newer = _mm256_shuffle_ps(high01, high23, _MM_SHUFFLE(1, 0, 1, 0));
+            newest = _mm256_shuffle_ps(high01, high23, _MM_SHUFFLE(3, 2, 3, 2));
+        }
+
+        _mm256_storeu_ps(out + i, _mm256_mul_ps(g, catmullRom(newest, newer, older, oldest, t)));
+
+        delays = _mm256_add_epi32(delays, eightSteps);
+        origins = _mm256_add_epi32(origins, eight);
+    }
+}
 
 float toFixedRange(float samples, float largest) noexcept
 {
@@ -204,10 +280,21 @@ DelayItem::ReaderDelay DelayItem::readBlockCubic(float* out, ReaderDelay oldDela
         const auto delay = (int32_t)(first - (shortest << readerFractionBits));
         const auto origin = (int)(start + spread);
 
-        if (spread == 0)
+        if (cpuHasAvx2)
+        {
+            if (spread == 0)
+                readCubicContiguousAvx2<true>(buffer, out, delay, (int32_t)step, origin, gain);
+            else
+                readCubicContiguousAvx2<false>(buffer, out, delay, (int32_t)step, origin, gain);
+        }
+        else if (spread == 0)
+        {
             readCubicContiguous<true>(out, delay, (int32_t)step, origin, gain);
+        }
         else
+        {
             readCubicContiguous<false>(out, delay, (int32_t)step, origin, gain);
+        }
 
         return (ReaderDelay)(first + step * blockSize);
     }
