@@ -62,8 +62,8 @@ BoostCutEQDSP::BoostCutEQDSP()
     const BoostCutProgram start;
     const auto startAt = [](ValueGlide& glide, float value)
     {
-        glide.current = glide.target = value;
-        glide.gliding = false;
+        glide.target = value;
+        glide.jumpToTarget();
         glide.multiplicative = 0;
         glide.coarse = 1; // 0.01 per block
     };
@@ -257,10 +257,7 @@ void BoostCutEQDSP::applyControls(uint32_t changed) noexcept
     const auto glideTo = [changed](int row, ValueGlide& glide, float target)
     {
         if (PendingControls<numParameters>::has(changed, row))
-        {
-            glide.target = target;
-            glide.gliding = true;
-        }
+            glide.glideTo(target);
     };
     const auto& program = settings.program;
     glideTo(highBoost, highBoostGlide, program.highBoost);

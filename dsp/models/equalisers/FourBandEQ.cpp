@@ -98,8 +98,7 @@ void FourBandEQ::reset() noexcept
 
     drive = 0.0f;
     meterDrive.store(0.0f, std::memory_order_relaxed);
-    lowGainGlide.current = lowGainGlide.target;
-    lowGainGlide.gliding = false;
+    lowGainGlide.jumpToTarget();
     updateLowBand();
 }
 
@@ -165,10 +164,7 @@ void FourBandEQ::applyControls(uint32_t changed) noexcept
         bands.cue = std::clamp(static_cast<int>(value(cue)), 0, 4);
 
     if (has(lowGain))
-    {
-        lowGainGlide.target = value(lowGain);
-        lowGainGlide.gliding = true;
-    }
+        lowGainGlide.glideTo(value(lowGain));
 
     if (has(cue))
     {

@@ -123,11 +123,8 @@ void PreampBandEQ::reset() noexcept
     }
 
     // The glides jump to where they were going, and the low band follows them there.
-    for (auto* glide : {&lowGainGlide, &lowFreqGlide})
-    {
-        glide->current = glide->target;
-        glide->gliding = false;
-    }
+    lowGainGlide.jumpToTarget();
+    lowFreqGlide.jumpToTarget();
     updateLowBand();
 }
 
@@ -205,16 +202,10 @@ void PreampBandEQ::applyControls(uint32_t changed) noexcept
     if (has(cue))
         bands.cue = std::clamp(static_cast<int>(value(cue)), 0, 4);
 
-    const auto startGlide = [&](int row, ValueGlide& glide)
-    {
-        if (has(row))
-        {
-            glide.target = value(row);
-            glide.gliding = true;
-        }
-    };
-    startGlide(lowFreq, lowFreqGlide);
-    startGlide(lowGain, lowGainGlide);
+    if (has(lowFreq))
+        lowFreqGlide.glideTo(value(lowFreq));
+    if (has(lowGain))
+        lowGainGlide.glideTo(value(lowGain));
 
     if (has(cue))
     {
