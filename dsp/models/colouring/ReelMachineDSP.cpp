@@ -254,7 +254,8 @@ void ReelMachineDSP::process(SampleBlock* outputs, const SampleBlock* inputs) no
     for (int c = 0; c < n; ++c)
     {
         blockScale(outputs[c].data, inputs[c].data, r);
-        meters.take(c, outputs[c].data);
+        if (metering)
+            meters.take(c, outputs[c].data);
     }
     sectionpairs::processBlocks(preEmphasis, outputs, n);
     for (int c = 0; c < n; ++c)

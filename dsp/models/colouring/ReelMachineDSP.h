@@ -60,6 +60,10 @@ public:
     float getMeter(int index) noexcept override;
     void decayForSilence(int milliseconds) noexcept override;
 
+    /** Off, the level meters are not run (for an owner that never reads them): they stay
+        where they were and cost nothing. Set before processing starts. */
+    void setMetering(bool on) noexcept { metering = on; }
+
 private:
     void takeParameter(int index, float value, float normalised) noexcept override;
 
@@ -91,6 +95,7 @@ private:
     FirstOrderSection tapeLowpass[2], tapeHighpass[2], preEmphasis[2], deEmphasis[2];
     LevelGlide recordGain, playbackGain, noiseGain;
     ChannelMeters meters;
+    bool metering = true;
     Clipper saturation;
     bool noiseOn = false;
     HumOscillator hum[numHumPartials];

@@ -35,6 +35,7 @@ TapeStage::TapeStage()
     reel.setParameter(Reel::meterFullScale, false, 3.0f);
     reel.setParameter(Reel::oversampling, false, 0.0f);
     reel.setParameterNormalised(Reel::blend, false, 1.0f);
+    reel.setMetering(false); // the strip shows no tape meters
     clipper.setShape(Clipper::quadraticKnee, 1.0f, -1.0f, 0.75f, -0.75f);
 }
 

@@ -335,6 +335,21 @@ TEST(ReelMachineDSP, MetersReadTheRecordLevelLessOneAndAHalfDecibels)
     EXPECT_LT(rig.facade().getMeter(0), level - 40.0f);
 }
 
+TEST(ReelMachineDSP, MeteringOffLeavesTheMetersAndNotTheSound)
+{
+    auto metered = reelRig(2, 2);
+    auto unmetered = reelRig(2, 2);
+    static_cast<ReelMachineDSP&>(unmetered.model()).setMetering(false);
+    for (auto* rig : {&metered, &unmetered})
+        rig->set({{P::recLevel, 9.0f}}); // no wow: two reels would draw different drifts
+
+    const auto tone = signals::sine(8192, 1000.0, rate, 0.5f);
+    EXPECT_EQ(metered.render(tone), unmetered.render(tone));
+    EXPECT_GT(metered.facade().getMeter(0), -20.0f);
+    EXPECT_EQ(unmetered.facade().getMeter(0), ReelMachineDSP::silentMeterDb);
+    EXPECT_EQ(unmetered.facade().getMeter(1), ReelMachineDSP::silentMeterDb);
+}
+
 TEST(ReelMachineDSP, LowRatesStayFinite)
 {
     for (float sampleRate : {8000.0f, 22050.0f, 32000.0f})
