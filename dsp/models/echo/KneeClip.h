@@ -34,18 +34,13 @@ public:
 
     __m128 operator()(__m128 x) const noexcept
     {
-        const auto upper = select(_mm_cmplt_ps(x, upperEnd), upperCurve(x), upperCeiling);
-        const auto lower = select(_mm_cmpgt_ps(x, lowerEnd), lowerCurve(x), lowerCeiling);
-        return select(_mm_cmpgt_ps(x, upperStart), upper,
-                      select(_mm_cmplt_ps(x, lowerStart), lower, x));
+        // Vector selects, which the compiler makes blends where the processor has them.
+        const __m128 upper = x < upperEnd ? upperCurve(x) : upperCeiling;
+        const __m128 lower = x > lowerEnd ? lowerCurve(x) : lowerCeiling;
+        return x > upperStart ? upper : (x < lowerStart ? lower : x);
     }
 
 private:
-    static __m128 select(__m128 mask, __m128 a, __m128 b) noexcept
-    {
-        return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-    }
-
     /** (a x + b) x + c of a curve's {a, b, c}. */
     struct Quadratic
     {

@@ -49,9 +49,9 @@ __m128 loadPair(const Pairs& pairs, int j) noexcept
     return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(pairs + 2 * j)));
 }
 
-void storePair(Pairs& pairs, int j, __m128 x) noexcept
+void storePair(float* pair, __m128 x) noexcept
 {
-    _mm_storel_pi(reinterpret_cast<__m64*>(pairs + 2 * j), x);
+    _mm_storel_pi(reinterpret_cast<__m64*>(pair), x);
 }
 
 /** The 2x half-band decimators of both channels: chain A on the even lanes, chain B on the
@@ -140,51 +140,40 @@ private:
     __m128 coefficients[chainALength], states[chainALength], delayedB;
 };
 
-/** The 4-tap FIR upsamplers of both channels (upsample2xFir4), with their last three inputs. */
-class UpsamplerLanes
+/** The pairs of the record signal behind the pre-emphasis, after the upsamplers' last three
+    inputs of both channels. */
+class EmphasisedPairs
 {
 public:
+    static constexpr int historySize = 3;
+
     /** Takes the histories (3 samples, oldest first) of the channels; second may be nullptr. */
-    UpsamplerLanes(float* first, float* second) noexcept : histories{first, second}
+    EmphasisedPairs(float* first, float* second) noexcept : histories{first, second}
     {
-        for (int k = 0; k < historySize; ++k)
-            last[k] =
-                _mm_setr_ps(first[historySize - 1 - k],
-                            second != nullptr ? second[historySize - 1 - k] : 0.0f, 0.0f, 0.0f);
-    }
-
-    /** The oversampled quadruple of the new pair x: the even samples interpolated, the odd
-        ones the previous input. */
-    __m128 process(__m128 x) noexcept
-    {
-        const auto even = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(0.5625f), _mm_add_ps(last[1], last[0])),
-                                     _mm_mul_ps(_mm_set1_ps(0.0625f), _mm_add_ps(last[2], x)));
-        const auto out = _mm_movelh_ps(even, last[0]);
-        last[2] = last[1];
-        last[1] = last[0];
-        last[0] = x;
-        return out;
-    }
-
-    /** Writes the histories back. */
-    void storeHistories() const noexcept
-    {
-        alignas(16) float lanes[4];
-
         for (int k = 0; k < historySize; ++k)
         {
-            _mm_store_ps(lanes, last[k]);
-            for (int c = 0; c < 2; ++c)
-                if (histories[c] != nullptr)
-                    histories[c][historySize - 1 - k] = lanes[c];
+            pairs[2 * k] = first[k];
+            pairs[2 * k + 1] = second != nullptr ? second[k] : 0.0f;
         }
     }
 
-private:
-    static constexpr int historySize = 3;
+    void store(int j, __m128 x) noexcept { storePair(pairs + 2 * (historySize + j), x); }
 
+    /** The pairs of samples j and j + 1, for j from -3 (the histories) on. */
+    __m128 loadFrom(int j) const noexcept { return _mm_loadu_ps(pairs + 2 * (historySize + j)); }
+
+    /** Writes the last three samples back as the histories. */
+    void storeHistories() const noexcept
+    {
+        for (int k = 0; k < historySize; ++k)
+            for (int c = 0; c < 2; ++c)
+                if (histories[c] != nullptr)
+                    histories[c][k] = pairs[2 * (blockSize + k) + c];
+    }
+
+private:
     float* const histories[2];
-    __m128 last[historySize]; // newest first
+    alignas(16) float pairs[2 * (historySize + blockSize)];
 };
 
 /** x + x^2 (0.25 + x (0.08 + 0.01 x)), the tape's soft bend behind the knee. */
@@ -241,8 +230,8 @@ RecordLanes::process(const Channel& first, const Channel* second) noexcept
     FirstOrderLanes preEmphasis(preEmphases.pointers);
     FirstOrderLanes outputHighpass(outputHighpasses.pointers);
     FirstOrderLanes deEmphasis(deEmphases.pointers);
-    UpsamplerLanes upsampler(first.upsamplerHistory,
-                             second != nullptr ? second->upsamplerHistory : nullptr);
+    EmphasisedPairs emphasised(first.upsamplerHistory,
+                               second != nullptr ? second->upsamplerHistory : nullptr);
     DecimatorLanes decimator(first.decimator.stage2,
                              second != nullptr ? second->decimator.stage2 : nullptr);
 
@@ -261,24 +250,36 @@ RecordLanes::process(const Channel& first, const Channel* second) noexcept
     // A muted lane starts from silence; its feedback filter runs on and is dropped.
     const auto live = liveLanes(first, second);
 
-    // Two passes, each with fewer recursions than fit in the registers: up to the saturation,
-    // which leaves the oversampled quadruples, then from the decimation on.
-    alignas(16) float oversampled[4 * blockSize];
-
+    // Three passes: the recursions up to the pre-emphasis, the saturation at twice the rate
+    // (no recursion: four lanes of it per operation), the recursions from the decimation on.
+    // Short chains of stages per sample let the processor overlap many samples.
     for (int j = 0; j < blockSize; ++j)
     {
         auto x = _mm_and_ps(
             _mm_add_ps(feedbackFilter.process(loadPair(feedback, j)), loadPair(input, j)), live);
         x = inputHighpass.process(x);
-        storePair(metered, j, x);
-        x = preEmphasis.process(_mm_add_ps(x, loadPair(hum, j)));
-        _mm_store_ps(oversampled + 4 * j, bend(clip(upsampler.process(x))));
+        storePair(metered + 2 * j, x);
+        emphasised.store(j, preEmphasis.process(_mm_add_ps(x, loadPair(hum, j))));
+    }
+
+    alignas(16) float oversampled[4 * blockSize];
+
+    for (int j = 0; j < blockSize; j += 2)
+    {
+        // The 4-tap FIR of upsample2xFir4 for the even samples; the odd ones are the inputs
+        // one sample earlier.
+        const auto s0 = emphasised.loadFrom(j), s1 = emphasised.loadFrom(j - 1);
+        const auto s2 = emphasised.loadFrom(j - 2), s3 = emphasised.loadFrom(j - 3);
+        const auto even = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(0.5625f), _mm_add_ps(s2, s1)),
+                                     _mm_mul_ps(_mm_set1_ps(0.0625f), _mm_add_ps(s3, s0)));
+        _mm_store_ps(oversampled + 4 * j, bend(clip(_mm_movelh_ps(even, s1))));
+        _mm_store_ps(oversampled + 4 * j + 4, bend(clip(_mm_movehl_ps(s1, even))));
     }
 
     for (int j = 0; j < blockSize; ++j)
     {
         const auto x = decimator.process(_mm_load_ps(oversampled + 4 * j));
-        storePair(record, j, deEmphasis.process(outputHighpass.process(x)));
+        storePair(record + 2 * j, deEmphasis.process(outputHighpass.process(x)));
     }
 
     for (int c = 0; c < 2; ++c)
@@ -290,7 +291,7 @@ RecordLanes::process(const Channel& first, const Channel* second) noexcept
     preEmphasis.storeHistories(preEmphases.pointers);
     outputHighpass.storeHistories(outputHighpasses.pointers);
     deEmphasis.storeHistories(deEmphases.pointers);
-    upsampler.storeHistories();
+    emphasised.storeHistories();
     decimator.storeStates();
 
     deinterleave(first.metered, second != nullptr ? second->metered : nullptr, metered);
