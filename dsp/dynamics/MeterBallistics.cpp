@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <emmintrin.h>
+
 namespace
 {
 constexpr int blockSize = SampleBlock::numSamples;
@@ -21,6 +23,10 @@ constexpr float calibrationOffsetDb = -14.0f;
 constexpr float defaultPpmGain = 5.2f;
 constexpr float defaultCeiling = 2.0f;
 constexpr float envelopeFloor = 1.0e-6f;
+
+// Rising samples of two meters' last blocks above which processTwoBlocks() runs them in lanes:
+// measured on the echo, the branches win below about two rising samples per meter.
+constexpr int risingSamplesForLanes = 4;
 } // namespace
 
 void MeterBallistics::init() noexcept
@@ -31,6 +37,7 @@ void MeterBallistics::init() noexcept
     ppmGain = defaultPpmGain;
     ceiling = defaultCeiling;
     inputGain = 1.0f;
+    risingSamples = 0;
     setMode(vuMode);
     reset();
 }
@@ -105,6 +112,7 @@ template <typename Level> float MeterBallistics::follow(Level&& level) noexcept
     // otherwise alias the members.
     const float attack = attackCoef, top = ceiling;
     float e = envelope;
+    int rises = 0;
 
     for (int i = 0; i < blockSize; ++i)
     {
@@ -112,6 +120,7 @@ template <typename Level> float MeterBallistics::follow(Level&& level) noexcept
 
         if (e < target)
         {
+            ++rises;
             e += (target - e) * attack;
             if (e > top)
                 e = top;
@@ -123,12 +132,70 @@ template <typename Level> float MeterBallistics::follow(Level&& level) noexcept
     }
 
     envelope = e;
+    risingSamples = rises;
     return smooth();
 }
 
 float MeterBallistics::processBlock(const float* data) noexcept
 {
     return follow([data](int i) { return std::abs(data[i]); });
+}
+
+void MeterBallistics::processTwoBlocks(MeterBallistics& first, const float* firstData,
+                                       MeterBallistics& second, const float* secondData) noexcept
+{
+    // A rising sample costs the branch of processBlock() a likely misprediction; where they
+    // are rare, the branches are cheaper than the selects' longer chain.
+    if (first.risingSamples + second.risingSamples <= risingSamplesForLanes)
+    {
+        first.processBlock(firstData);
+        second.processBlock(secondData);
+        return;
+    }
+
+    // Lane 0 follows the first meter and lane 1 the second; lanes 2 and 3 are thrown away.
+    const auto pairOf = [&](auto value)
+    { return _mm_setr_ps(value(first), value(second), 0.0f, 0.0f); };
+    const auto scale = pairOf([](const MeterBallistics& m)
+                              { return (m.mode == vuMode ? m.vuGain : m.ppmGain) * m.inputGain; });
+    const auto hold = pairOf([](const MeterBallistics& m) { return 1.0f - m.releaseCoef; });
+    const auto attack = pairOf([](const MeterBallistics& m) { return m.attackCoef; });
+    const auto top = pairOf([](const MeterBallistics& m) { return m.ceiling; });
+    const auto magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    auto e = pairOf([](const MeterBallistics& m) { return m.envelope; });
+    auto rising01 = _mm_setzero_si128();
+
+    const auto follow = [&](__m128 x)
+    {
+        const auto target = _mm_mul_ps(scale, _mm_and_ps(x, magnitude));
+        const auto rising = _mm_min_ps(_mm_add_ps(e, _mm_mul_ps(_mm_sub_ps(target, e), attack)), top);
+        const auto falling = _mm_mul_ps(e, hold);
+        const auto rises = _mm_cmplt_ps(e, target);
+        e = _mm_or_ps(_mm_and_ps(rises, rising), _mm_andnot_ps(rises, falling));
+        rising01 = _mm_sub_epi32(rising01, _mm_castps_si128(rises)); // +1 where it rose
+    };
+
+    for (int i = 0; i < blockSize; i += 4)
+    {
+        // Samples i and i + 1 of both meters, then i + 2 and i + 3.
+        const auto a = _mm_loadu_ps(firstData + i), b = _mm_loadu_ps(secondData + i);
+        const auto early = _mm_unpacklo_ps(a, b), late = _mm_unpackhi_ps(a, b);
+        follow(early);
+        follow(_mm_movehl_ps(early, early));
+        follow(late);
+        follow(_mm_movehl_ps(late, late));
+    }
+
+    alignas(16) float envelopes[4];
+    _mm_store_ps(envelopes, e);
+    first.envelope = envelopes[0];
+    second.envelope = envelopes[1];
+    alignas(16) int rises[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(rises), rising01);
+    first.risingSamples = rises[0];
+    second.risingSamples = rises[1];
+    first.smooth();
+    second.smooth();
 }
 
 float MeterBallistics::processStereoBlock(const SampleBlock* pair) noexcept

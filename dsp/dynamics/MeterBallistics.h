@@ -40,6 +40,13 @@ struct MeterBallistics
     /** Follows one channel's 32 samples; returns the new reading. */
     float processBlock(const float* data) noexcept;
 
+    /** Follows one channel's 32 samples in each of two meters, as first.processBlock(firstData)
+        and second.processBlock(secondData) would; their new readings are in their reading
+        fields. Where the envelopes rose often in the last block, the two run side by side in
+        SIMD lanes without branches, with the same float operations. */
+    static void processTwoBlocks(MeterBallistics& first, const float* firstData,
+                                 MeterBallistics& second, const float* secondData) noexcept;
+
     /** Follows (|left| + |right|) / 2 of pair[0] and pair[1]; returns the new reading. */
     float processStereoBlock(const SampleBlock* pair) noexcept;
 
@@ -65,6 +72,7 @@ struct MeterBallistics
     float vuGain, ppmGain; ///< level scaling of each mode
     float ceiling;         ///< the largest envelope value
     float inputGain;
+    int risingSamples; ///< samples of the last block in which the envelope rose
 
 private:
     void updateCoefficients(double smoothingW) noexcept;

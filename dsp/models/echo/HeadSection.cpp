@@ -245,11 +245,16 @@ void HeadSection::processStages(HeadSection* const (&sections)[n],
         RecordLanes::process(first, nullptr);
     }
 
+    if constexpr (n == 2)
+        MeterBallistics::processTwoBlocks(sections[0]->meter, blocks[0]->out.data,
+                                          sections[1]->meter, blocks[1]->out.data);
+    else
+        sections[0]->meter.processBlock(blocks[0]->out.data);
+
     for (size_t i = 0; i < n; ++i)
     {
         auto& section = *sections[i];
-        section.meterReading.store(section.meter.processBlock(blocks[i]->out.data),
-                                   std::memory_order_relaxed);
+        section.meterReading.store(section.meter.reading, std::memory_order_relaxed);
         section.line.writeBlock(blocks[i]->feedback.data);
     }
 

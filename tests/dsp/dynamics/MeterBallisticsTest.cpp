@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <random>
 
 namespace
 {
@@ -243,4 +244,44 @@ TEST(MeterBallisticsTest, NonFiniteInputNeverReachesTheReading)
             EXPECT_TRUE(std::isfinite(reading));
             EXPECT_TRUE(std::isfinite(meter.envelope));
         }
+}
+
+TEST(MeterBallisticsTest, TwoBlocksAtOnceFollowAsTwoSingleBlocksDo)
+{
+    // Noise crosses the envelope at random (the lanes' path), a steady tone seldom (the
+    // branches' path); the pairs switch between them as the signals change.
+    std::minstd_rand random(7);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    const std::function<float(int)> signals[] = {
+        [&](int) { return uniform(random); }, sine(0.3f), constant(0.0f), square(0.8f),
+        constant(std::numeric_limits<float>::quiet_NaN()), constant(1.0e6f)};
+
+    MeterBallistics pairFirst, pairSecond, singleFirst, singleSecond;
+    for (auto* meter : {&pairFirst, &singleFirst})
+        meter->setMode(MeterBallistics::ppmMode);
+    for (auto* meter : {&pairSecond, &singleSecond})
+        meter->setFullScaleDb(6.0f);
+
+    SampleBlock first, second;
+    int n = 0;
+
+    for (const auto& firstSignal : signals)
+        for (const auto& secondSignal : signals)
+            for (int k = 0; k < 40; ++k, n += blockSize)
+            {
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    first.data[i] = firstSignal(n + i);
+                    second.data[i] = secondSignal(n + i);
+                }
+
+                MeterBallistics::processTwoBlocks(pairFirst, first.data, pairSecond, second.data);
+                singleFirst.processBlock(first.data);
+                singleSecond.processBlock(second.data);
+
+                ASSERT_EQ(pairFirst.envelope, singleFirst.envelope) << n;
+                ASSERT_EQ(pairSecond.envelope, singleSecond.envelope) << n;
+                ASSERT_EQ(pairFirst.reading, singleFirst.reading) << n;
+                ASSERT_EQ(pairSecond.reading, singleSecond.reading) << n;
+            }
 }
