@@ -44,6 +44,20 @@ struct GainGlide
     /** Jumps to the target without a glide. */
     void jumpToTarget() noexcept { current = target; }
 
+    /** setValue, then jumpToTarget. */
+    void jumpTo(float newValue) noexcept
+    {
+        setValue(newValue);
+        jumpToTarget();
+    }
+
+    /** setValueDb, then jumpToTarget. */
+    void jumpToDb(float dB) noexcept
+    {
+        setValueDb(dB);
+        jumpToTarget();
+    }
+
     /** One block's step; returns the block's gain. */
     float step() noexcept
     {

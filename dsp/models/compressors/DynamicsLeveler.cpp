@@ -103,8 +103,7 @@ void DynamicsLeveler::applyControl(int index, float v, float n) noexcept
                 unit.setModel(static_cast<int>(v));
             break;
         case inLevel:
-            inLevelGain.setValueDb(v);
-            inLevelGain.jumpToTarget();
+            inLevelGain.jumpToDb(v);
             break;
         case midSideMode:
             midSideOn = v > 0.5f;
@@ -115,12 +114,10 @@ void DynamicsLeveler::applyControl(int index, float v, float n) noexcept
                 unit.setSidechain(1.0f - n);
             break;
         case parallel:
-            parallelMix.setValue(n);
-            parallelMix.jumpToTarget();
+            parallelMix.jumpTo(n);
             break;
         case output:
-            outputGain.setValueDb(v);
-            outputGain.jumpToTarget();
+            outputGain.jumpToDb(v);
             break;
         case harmonics:
             mid.setHarmonicsGain(n < 0.001f ? 0.02f : dbToGain(v));

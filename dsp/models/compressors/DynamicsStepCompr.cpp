@@ -88,12 +88,10 @@ void DynamicsStepCompr::applyControl(int index, float v, float n) noexcept
                 unit.setSidechainFrequency(v);
             break;
         case parallel:
-            parallelMix.setValue(n);
-            parallelMix.jumpToTarget();
+            parallelMix.jumpTo(n);
             break;
         case output:
-            outputLevel.setValueDb(v);
-            outputLevel.jumpToTarget();
+            outputLevel.jumpToDb(v);
             break;
         case gainReductionFullScale:
             break; // a display setting that nothing here reads

@@ -86,8 +86,7 @@ void InputDriveCompr::applyControl(int index, float v, float n) noexcept
             midSideOn = v > 0.5f;
             break;
         case parallel:
-            parallelMix.setValue(n);
-            parallelMix.jumpToTarget();
+            parallelMix.jumpTo(n);
             break;
         case masterIn:
             masterInGain.setValueDb(v);
