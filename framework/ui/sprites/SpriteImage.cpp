@@ -27,15 +27,17 @@ juce::Image readImage(juce::InputStream& stream)
 } // namespace
 
 SpriteImage::SpriteImage(juce::InputStream& stream, int scaleToUse)
-    : image(readImage(stream)), scale(scaleToUse)
+    : SpriteImage(readImage(stream), scaleToUse)
 {
-    updateBounds();
 }
 
 SpriteImage::SpriteImage(const juce::Image& imageToUse, int scaleToUse)
     : image(imageToUse), scale(scaleToUse)
 {
     updateBounds();
+
+    if (!image.isNull())
+        drawingCache = std::make_shared<ResampledImageCache>();
 }
 
 void SpriteImage::updateBounds()
@@ -59,9 +61,20 @@ void SpriteImage::drawAt(juce::Graphics& g, int x, int y) const
     if (image.isNull() || scale <= 0)
         return;
 
+    const auto displayScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     juce::Graphics::ScopedSaveState state(g);
-    g.addTransform(juce::AffineTransform::scale(1.0f / (float)scale));
-    g.drawImageAt(image, x * scale, y * scale, false);
+
+    if (juce::approximatelyEqual(displayScale, (float)scale) || displayScale <= 0.0f)
+    {
+        g.addTransform(juce::AffineTransform::scale(1.0f / (float)scale));
+        g.drawImageAt(image, x * scale, y * scale, false);
+        return;
+    }
+
+    const auto& resampled = drawingCache->getResampled(image, scale, displayScale);
+    g.addTransform(juce::AffineTransform::scale(1.0f / displayScale));
+    g.drawImageAt(resampled, juce::roundToInt((float)x * displayScale),
+                  juce::roundToInt((float)y * displayScale), false);
 }
 
 void SpriteImage::drawSection(juce::Graphics& g, juce::Rectangle<int> destination,

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "framework/ui/sprites/ResampledImageCache.h"
+
 #include <juce_graphics/juce_graphics.h>
+
+#include <memory>
 
 namespace kp
 {
@@ -13,7 +17,9 @@ int parseImageScale(const juce::String& fileName);
 
     The image holds scale pixels per logical unit along each axis; drawing happens in
     logical units under a 1 / scale transform, so the pixels land 1:1 on a display of that
-    density. A value type: copies share the pixel data. Draw on the message thread.
+    density. Drawn at another density, the picture is resampled once for it and the copy is
+    kept, so later paints copy pixels 1:1. A value type: copies share the pixel data and the
+    resampled copy. Draw on the message thread.
 */
 class SpriteImage
 {
@@ -33,7 +39,9 @@ public:
     juce::Rectangle<int> getBounds() const noexcept { return bounds; }
     float getHeightFloat() const noexcept { return boundsF.getHeight(); }
 
-    /** Draws the image with its top-left at logical (x, y); nothing for a null image. */
+    /** Draws the image with its top-left at logical (x, y); nothing for a null image. At a
+        density other than the picture's (the context's physical pixel scale), draws the copy
+        resampled for that density. */
     void drawAt(juce::Graphics& g, int x, int y) const;
 
     /** Draws the source part (logical image units) scaled into the destination (logical
@@ -41,6 +49,9 @@ public:
     */
     void drawSection(juce::Graphics& g, juce::Rectangle<int> destination,
                      juce::Rectangle<int> source) const;
+
+    /** The resampled copy drawAt keeps; null for a null image. */
+    const ResampledImageCache* getDrawingCache() const noexcept { return drawingCache.get(); }
 
     /** True when a pixel of the scale x scale block at logical (x, y) is fully opaque. */
     bool hitTest(int x, int y) const;
@@ -52,5 +63,7 @@ public:
 
 private:
     void updateBounds();
+
+    std::shared_ptr<ResampledImageCache> drawingCache;
 };
 } // namespace kp
