@@ -14,9 +14,11 @@ const juce::Image& ResampledImageCache::getResampled(const juce::Image& picture,
     const auto width = juce::jmax(1, juce::roundToInt((float)picture.getWidth() * ratio));
     const auto height = juce::jmax(1, juce::roundToInt((float)picture.getHeight() * ratio));
 
-    resampled = juce::Image(juce::Image::ARGB, width, height, true);
+    // One spare column and row: the renderer shades the pixels along a clip edge that falls on
+    // the image's right edge as partly covered.
+    juce::Image canvas(juce::Image::ARGB, width + 1, height + 1, true);
     {
-        juce::Graphics g(resampled);
+        juce::Graphics g(canvas);
         g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
         g.drawImageTransformed(picture,
                                juce::AffineTransform::scale((float)width / (float)picture.getWidth(),
@@ -25,6 +27,7 @@ const juce::Image& ResampledImageCache::getResampled(const juce::Image& picture,
                                false);
     }
 
+    resampled = canvas.getClippedImage({0, 0, width, height});
     resampledFrom = source;
     targetScale = scaleToDrawAt;
     return resampled;
