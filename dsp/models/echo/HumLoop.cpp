@@ -53,6 +53,25 @@ HumLoop::HumLoop()
     for (auto& phase : phases)
         phase = nextUniform() * twoPi;
 
+    // Harmonic h advances 87 h loop steps per sample, so every phase it reaches is a whole
+    // step k of the loop: a table of the N step angles and the sum formula replace one sine
+    // per harmonic and sample.
+    std::vector<double> sines(numSamples), cosines(numSamples);
+    for (int k = 0; k < numSamples; ++k)
+    {
+        const double angle = twoPi * k / numSamples;
+        sines[k] = std::sin(angle);
+        cosines[k] = std::cos(angle);
+    }
+
+    std::vector<double> sineWeights(highestHarmonic), cosineWeights(highestHarmonic);
+    std::vector<int> steps(highestHarmonic, 0);
+    for (int h = 1; h <= highestHarmonic; ++h)
+    {
+        sineWeights[h - 1] = harmonicAmplitude(h) * std::cos(phases[h - 1]);
+        cosineWeights[h - 1] = harmonicAmplitude(h) * std::sin(phases[h - 1]);
+    }
+
     const double uniformNoisePeak = noiseFloorRms * std::sqrt(3.0);
     std::vector<double> loop(numSamples);
     double sumOfSquares = 0.0;
@@ -63,9 +82,11 @@ HumLoop::HumLoop()
 
         for (int h = 1; h <= highestHarmonic; ++h)
         {
-            const double cycles =
-                static_cast<double>(fundamentalCyclesPerLoop * h) * n / numSamples;
-            value += harmonicAmplitude(h) * std::sin(twoPi * cycles + phases[h - 1]);
+            auto& k = steps[h - 1];
+            value += sineWeights[h - 1] * sines[k] + cosineWeights[h - 1] * cosines[k];
+            k += fundamentalCyclesPerLoop * h;
+            if (k >= numSamples)
+                k -= numSamples;
         }
 
         loop[n] = value;

@@ -2,8 +2,8 @@
 
 namespace kp
 {
-const juce::Image& ResampledImageCache::getResampled(const juce::Image& picture,
-                                                     int pictureScale, float scaleToDrawAt)
+const juce::Image& ResampledImageCache::getResampled(const juce::Image& picture, int pictureScale,
+                                                     float scaleToDrawAt)
 {
     const auto* source = picture.getPixelData();
 
@@ -20,11 +20,11 @@ const juce::Image& ResampledImageCache::getResampled(const juce::Image& picture,
     {
         juce::Graphics g(canvas);
         g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
-        g.drawImageTransformed(picture,
-                               juce::AffineTransform::scale((float)width / (float)picture.getWidth(),
-                                                            (float)height /
-                                                                (float)picture.getHeight()),
-                               false);
+        g.drawImageTransformed(
+            picture,
+            juce::AffineTransform::scale((float)width / (float)picture.getWidth(),
+                                         (float)height / (float)picture.getHeight()),
+            false);
     }
 
     resampled = canvas.getClippedImage({0, 0, width, height});

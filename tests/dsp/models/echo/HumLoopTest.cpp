@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -22,6 +23,24 @@ double amplitudeOf(int cycles)
         im += samples()[n] * std::sin(w);
     }
     return 2.0 * std::hypot(re, im) / HumLoop::numSamples;
+}
+
+TEST(HumLoop, IsTheSameLoopSampleForSample)
+{
+    // FNV-1a over the little-endian bytes of every sample: any change of the synthesis that
+    // moves one sample by one step shows here.
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (int n = 0; n < HumLoop::numSamples; ++n)
+    {
+        const auto bits = static_cast<std::uint64_t>(static_cast<std::uint16_t>(samples()[n]));
+        for (const auto byte : {bits & 0xffu, bits >> 8})
+            hash = (hash ^ byte) * 0x100000001b3u;
+    }
+
+    EXPECT_EQ(hash, 0xf825ca82ad95f4u);
+    EXPECT_EQ(samples()[0], -8063);
+    EXPECT_EQ(samples()[1000], 14414);
+    EXPECT_EQ(samples()[HumLoop::numSamples - 1], -12530);
 }
 
 TEST(HumLoop, HasTheStatedLevel)

@@ -17,7 +17,8 @@ juce::Image detailedPicture(int width, int height)
             const auto alpha = (juce::uint8)(x < width / 3 ? 255 : 64 + (x * 191) / width);
             const auto red = (juce::uint8)((x * 255) / width);
             const auto green = (juce::uint8)(y % 2 == 0 ? 220 : 30);
-            image.setPixelAt(x, y, juce::Colour(red, green, (juce::uint8)random.nextInt(256), alpha));
+            image.setPixelAt(x, y,
+                             juce::Colour(red, green, (juce::uint8)random.nextInt(256), alpha));
         }
 
     return image;
@@ -61,12 +62,14 @@ TEST(ResampledImageCache, DrawingAtAnotherDensityMatchesADirectHighQualityResamp
     {
         const juce::Rectangle<int> area(0, 0, 50, 30);
         const auto cached = paint(area, displayScale, [&](auto& g) { picture.drawAt(g, 4, 6); });
-        const auto direct = paint(area, displayScale, [&](juce::Graphics& g)
-                                  {
-                                      g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
-                                      g.drawImageTransformed(picture.image,
-                                                             juce::AffineTransform::scale(0.5f).translated(4.0f, 6.0f));
-                                  });
+        const auto direct =
+            paint(area, displayScale,
+                  [&](juce::Graphics& g)
+                  {
+                      g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+                      g.drawImageTransformed(
+                          picture.image, juce::AffineTransform::scale(0.5f).translated(4.0f, 6.0f));
+                  });
 
         EXPECT_LE(largestChannelDifference(cached, direct), 2) << "display scale " << displayScale;
     }
