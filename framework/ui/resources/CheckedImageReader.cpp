@@ -3,7 +3,6 @@
 #include <png.h>
 
 #include <cstring>
-#include <vector>
 
 namespace kp
 {
@@ -42,29 +41,27 @@ juce::Image readPng(const void* data, size_t numBytes, juce::Result& result)
         return {};
     }
 
-    png.format = PNG_FORMAT_BGRA; // the byte order of juce::PixelARGB on little-endian machines
-    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(png));
+    // BGRA is the byte order of juce::PixelARGB on little-endian machines, so the rows decode
+    // straight into the image, which is then premultiplied in place.
+    png.format = PNG_FORMAT_BGRA;
+    const auto width = (int)png.width, height = (int)png.height;
+    juce::Image image(juce::Image::ARGB, width, height, false);
+    const juce::Image::BitmapData bitmap(image, juce::Image::BitmapData::readWrite);
+    jassert(bitmap.pixelStride == 4 && bitmap.lineStride % 4 == 0);
 
-    if (png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr) == 0)
+    if (png_image_finish_read(&png, nullptr, bitmap.data, (png_int_32)bitmap.lineStride, nullptr) ==
+        0)
     {
         result = pngFailure(png);
         return {};
     }
 
-    const auto width = (int)png.width, height = (int)png.height;
-    juce::Image image(juce::Image::ARGB, width, height, false);
-    const juce::Image::BitmapData bitmap(image, juce::Image::BitmapData::writeOnly);
-
     for (int y = 0; y < height; ++y)
     {
-        const auto* source = pixels.data() + (size_t)y * (size_t)width * 4;
+        auto* pixel = reinterpret_cast<juce::PixelARGB*>(bitmap.getLinePointer(y));
 
-        for (int x = 0; x < width; ++x, source += 4)
-        {
-            auto* pixel = reinterpret_cast<juce::PixelARGB*>(bitmap.getPixelPointer(x, y));
-            pixel->setARGB(source[3], source[2], source[1], source[0]);
-            pixel->premultiply();
-        }
+        for (int x = 0; x < width; ++x)
+            pixel[x].premultiply();
     }
 
     result = juce::Result::ok();

@@ -8,6 +8,8 @@ namespace kp::box
 {
 namespace
 {
+constexpr int hashReadBufferBytes = 256 * 1024;
+
 struct ArchiveCheck
 {
     juce::CriticalSection lock;
@@ -27,8 +29,13 @@ bool isIntact(const juce::File& file, const FileDescriptor& descriptor)
         return false;
 
     juce::FileInputStream stream(file);
-    return stream.openedOk() &&
-           juce::MD5(stream).toHexString().equalsIgnoreCase(juce::String(descriptor.md5));
+
+    if (!stream.openedOk())
+        return false;
+
+    // juce::MD5 reads 512 bytes at a time: buffered, a file costs a few reads, not thousands.
+    juce::BufferedInputStream buffered(stream, hashReadBufferBytes);
+    return juce::MD5(buffered).toHexString().equalsIgnoreCase(juce::String(descriptor.md5));
 }
 } // namespace
 
