@@ -1,5 +1,6 @@
 #include "framework/ui/sprites/Box.h"
 
+#include "framework/core/util/WholeFile.h"
 #include "framework/ui/resources/ArchiveDirectoryCheck.h"
 #include "framework/ui/resources/ArchiveKey.h"
 #include "framework/ui/resources/RC4Cipher.h"
@@ -37,7 +38,7 @@ bool hasCheckedDirectory(const juce::File& file)
 {
     juce::MemoryBlock bytes;
 
-    if (!file.loadFileAsData(bytes))
+    if (!loadWholeFile(file, bytes))
         return false;
 
     const auto checked = ArchiveDirectoryCheck::check(bytes.getData(), bytes.getSize());

@@ -1,5 +1,7 @@
 #include "framework/ui/sprites/FileDescriptor.h"
 
+#include "framework/core/util/WholeFile.h"
+
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <map>
@@ -8,8 +10,6 @@ namespace kp::box
 {
 namespace
 {
-constexpr int hashReadBufferBytes = 256 * 1024;
-
 struct ArchiveCheck
 {
     juce::CriticalSection lock;
@@ -28,14 +28,9 @@ bool isIntact(const juce::File& file, const FileDescriptor& descriptor)
     if (!file.existsAsFile() || file.getSize() != descriptor.fileSize)
         return false;
 
-    juce::FileInputStream stream(file);
-
-    if (!stream.openedOk())
-        return false;
-
-    // juce::MD5 reads 512 bytes at a time: buffered, a file costs a few reads, not thousands.
-    juce::BufferedInputStream buffered(stream, hashReadBufferBytes);
-    return juce::MD5(buffered).toHexString().equalsIgnoreCase(juce::String(descriptor.md5));
+    juce::MemoryBlock bytes;
+    return loadWholeFile(file, bytes) && (juce::int64)bytes.getSize() == descriptor.fileSize &&
+           juce::MD5(bytes).toHexString().equalsIgnoreCase(juce::String(descriptor.md5));
 }
 } // namespace
 
