@@ -23,6 +23,22 @@ void upsample2x(const float (&chainA)[NA], const float (&chainB)[NB], float* sta
     }
 }
 
+/** upsample2x of two channels in one pass: the same results, the channels' chains
+    overlapping. */
+template <size_t NA, size_t NB>
+void upsample2xTwo(const float (&chainA)[NA], const float (&chainB)[NB], float* firstState,
+                   float* firstOut, const float* firstIn, float* secondState, float* secondOut,
+                   const float* secondIn, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        firstOut[2 * i] = allpassChain(chainA, firstState + chainAState, firstIn[i]);
+        secondOut[2 * i] = allpassChain(chainA, secondState + chainAState, secondIn[i]);
+        firstOut[2 * i + 1] = allpassChain(chainB, firstState + chainBState, firstIn[i]);
+        secondOut[2 * i + 1] = allpassChain(chainB, secondState + chainBState, secondIn[i]);
+    }
+}
+
 /** Reads the stream of the three history samples followed by in: s(k) for k >= -3. */
 struct HistoryStream
 {
@@ -59,6 +75,22 @@ void halfbandUpsample2x(float* state, float* out, const float* in, int count) no
 void halfbandUpsample2xStage2(float* state, float* out, const float* in, int count) noexcept
 {
     upsample2x(halfband::upsample4xChainA, halfband::upsample4xChainB, state, out, in, count);
+}
+
+void halfbandUpsample2xTwo(float* firstState, float* firstOut, const float* firstIn,
+                           float* secondState, float* secondOut, const float* secondIn,
+                           int count) noexcept
+{
+    upsample2xTwo(halfband::rate2xChainA, halfband::rate2xChainB, firstState, firstOut, firstIn,
+                  secondState, secondOut, secondIn, count);
+}
+
+void halfbandUpsample2xStage2Two(float* firstState, float* firstOut, const float* firstIn,
+                                 float* secondState, float* secondOut, const float* secondIn,
+                                 int count) noexcept
+{
+    upsample2xTwo(halfband::upsample4xChainA, halfband::upsample4xChainB, firstState, firstOut,
+                  firstIn, secondState, secondOut, secondIn, count);
 }
 
 void upsample2xFir4(float* history3, float* out, const float* in, int count) noexcept

@@ -63,6 +63,25 @@ void OversampledSlices::upsample(int k, const SampleBlock& in) noexcept
     }
 }
 
+void OversampledSlices::upsampleTwo(int k, const SampleBlock* inputs) noexcept
+{
+    auto& first = oversamplers[k];
+    auto& second = oversamplers[k + 1];
+
+    if (factor == 4)
+    {
+        halfbandUpsample2xTwo(first.stage1State, halfway, inputs[k].data, second.stage1State,
+                              secondHalfway, inputs[k + 1].data, blockSize);
+        halfbandUpsample2xStage2Two(first.stage2State, upsampled[k], halfway, second.stage2State,
+                                    upsampled[k + 1], secondHalfway, 2 * blockSize);
+    }
+    else
+    {
+        halfbandUpsample2xTwo(first.stage1State, upsampled[k], inputs[k].data, second.stage1State,
+                              upsampled[k + 1], inputs[k + 1].data, blockSize);
+    }
+}
+
 void OversampledSlices::loadSlice(SampleBlock& slice, int k, int j) const noexcept
 {
     blockCopyFromArray(slice, upsampled[k] + j * blockSize);

@@ -50,7 +50,10 @@ public:
         }
 
         const int numBlocks = numMain + numSide;
-        for (int k = 0; k < numBlocks; ++k)
+        int k = 0;
+        for (; k + 2 <= numBlocks; k += 2)
+            upsampleTwo(k, inputs);
+        for (; k < numBlocks; ++k)
             upsample(k, inputs[k]);
 
         for (int j = 0; j < factor; ++j)
@@ -68,6 +71,7 @@ public:
 
 private:
     void upsample(int k, const SampleBlock& in) noexcept;
+    void upsampleTwo(int k, const SampleBlock* inputs) noexcept; // blocks k and k + 1
     void loadSlice(SampleBlock& slice, int k, int j) const noexcept;
     void storeSlice(int c, int j, const SampleBlock& slice) noexcept;
     void decimate(int c, SampleBlock& out) noexcept;
@@ -76,6 +80,7 @@ private:
     Oversampler oversamplers[maxBlocks];
     alignas(16) float upsampled[maxBlocks][4 * SampleBlock::numSamples] = {};
     alignas(16) float halfway[2 * SampleBlock::numSamples] = {};
+    alignas(16) float secondHalfway[2 * SampleBlock::numSamples] = {};
     SampleBlock sliceInputs[maxBlocks];
     SampleBlock sliceOutputs[maxMainChannels];
 };

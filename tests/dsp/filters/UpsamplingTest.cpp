@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <utility>
 
 namespace
 {
@@ -84,6 +86,36 @@ TEST_P(HalfbandUpsamplerTest, KeepsTheToneAndRejectsItsImages)
         EXPECT_LT(dsptest::toneAmplitude(fourTimes, image, 4 * baseRate, 8000),
                   GetParam().largestImage)
             << image;
+}
+
+TEST(UpsamplingTest, TwoChannelsAtOnceGiveWhatEachGivesAlone)
+{
+    using Single = void (*)(float*, float*, const float*, int) noexcept;
+    using Pair = void (*)(float*, float*, const float*, float*, float*, const float*, int) noexcept;
+    const std::pair<Single, Pair> stages[] = {
+        {halfbandUpsample2x, halfbandUpsample2xTwo},
+        {halfbandUpsample2xStage2, halfbandUpsample2xStage2Two}};
+
+    for (const auto& [single, pair] : stages)
+    {
+        float alone[2][upsamplerStateSize] = {}, together[2][upsamplerStateSize] = {};
+        for (int block = 0; block < 3; ++block)
+        {
+            float in[2][32], outAlone[2][64], outTogether[2][64];
+            for (int i = 0; i < 32; ++i)
+            {
+                in[0][i] = std::sin(0.2f * static_cast<float>(32 * block + i));
+                in[1][i] = std::cos(0.9f * static_cast<float>(32 * block + i));
+            }
+            single(alone[0], outAlone[0], in[0], 32);
+            single(alone[1], outAlone[1], in[1], 32);
+            pair(together[0], outTogether[0], in[0], together[1], outTogether[1], in[1], 32);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 64; ++i)
+                    ASSERT_EQ(outTogether[c][i], outAlone[c][i]) << c << " " << i;
+        }
+    }
 }
 
 TEST(UpsamplingTest, ConstantsStayConstant)
