@@ -152,7 +152,7 @@ void ZelsBurgerMenu::copyVersion()
 {
     ui().setClipboardText(productPrefix + context.editor.getZelsCore().getVersionString(true));
     ui().showMessage("Copied to the clipboard",
-                     "Version information has been copied to the clipboard", nullptr);
+                     "Version information has been copied to the clipboard", context.associated);
 }
 
 void ZelsBurgerMenu::openManual()
@@ -162,13 +162,13 @@ void ZelsBurgerMenu::openManual()
     {
         ui().showMessage("Manual", "The manual " + quoted(manual.getFullPathName()) +
                                        " cannot be found",
-                         &context.editor);
+                         context.associated);
         return;
     }
 
     const auto result = ui().openFile(manual);
     if (result.failed())
-        ui().showMessage("Manual", result.getErrorMessage(), &context.editor);
+        ui().showMessage("Manual", result.getErrorMessage(), context.associated);
 }
 
 void ZelsBurgerMenu::togglePreferences()
@@ -194,7 +194,7 @@ void ZelsBurgerMenu::reveal(const juce::File& folder)
 {
     const auto result = ui().revealInFileManager(folder);
     if (result.failed())
-        ui().showMessage("Reveal error", result.getErrorMessage(), &context.editor);
+        ui().showMessage("Reveal error", result.getErrorMessage(), context.associated);
 }
 
 void ZelsBurgerMenu::addScribble()
@@ -216,7 +216,7 @@ void ZelsBurgerMenu::copyState()
     if (const auto state = kp::BinaryXml::decode(block))
         ui().setClipboardText(state->toString());
     else
-        ui().showMessage("Copy error", "The current state could not be copied", &context.editor);
+        ui().showMessage("Copy error", "The current state could not be copied", context.associated);
 }
 
 void ZelsBurgerMenu::pasteState(const juce::XmlElement& state)
@@ -258,7 +258,7 @@ bool ZelsBurgerMenu::writePresetFile(const juce::XmlElement& preset, const juce:
 {
     const auto result = kp::PresetExchange::writeFile(preset, file);
     if (result.failed())
-        ui().showMessage("Save error", result.getErrorMessage(), &context.editor);
+        ui().showMessage("Save error", result.getErrorMessage(), context.associated);
     return result.wasOk();
 }
 
@@ -278,7 +278,7 @@ void ZelsBurgerMenu::exportCurrentState()
         ui().chooseFileToSave("Choose destination file",
                               getImportExportFolder().getChildFile(fileName), presetPattern,
                               juce::String(kp::PresetExchange::presetFileExtension).substring(1),
-                              &context.editor);
+                              context.associated);
     if (file == juce::File())
         return;
 
@@ -356,7 +356,7 @@ void ZelsBurgerMenu::importPresetFile(const juce::File& file)
     {
         ui().showMessage("Import error",
                          quoted(file.getFileName()) + " is not a preset of this program",
-                         &context.editor);
+                         context.associated);
         return;
     }
 
@@ -372,5 +372,5 @@ void ZelsBurgerMenu::importPresetFile(const juce::File& file)
     const auto position = replaces ? found->second : context.presets.getNumPresets(0);
     if (!context.presets.storePresetData(!replaces, 0, position, *preset, true))
         ui().showMessage("Import error", "Unable to store the preset " + quoted(preset->name),
-                         &context.editor);
+                         context.associated);
 }

@@ -34,6 +34,8 @@ public:
         ZelsPresetActions& presetActions;
         /** The menu opens under it; the chosen item is ignored once it is gone. */
         juce::Component* button = nullptr;
+        /** Dialogs belong to it: they take its look-and-feel and centre over it. */
+        juce::Component* associated = nullptr;
     };
 
     enum ItemId

@@ -29,7 +29,7 @@ public:
         kp::PresetManager& presets;
         const PresetIndexByName& presetIndexByName;
         bool usesBanksAndPresetsPanel = false;
-        /** Dialogs centre over it. */
+        /** Dialogs belong to it: they take its look-and-feel and centre over it. */
         juce::Component* associated = nullptr;
         /** The preset menu opens under it. */
         juce::Component* presetButton = nullptr;

@@ -32,7 +32,7 @@ kp::PresetManager* getUserPresetManager()
 ZelsToolbar::ZelsToolbar(ZelsEditor& owner)
     : editor(owner), presetMenuWidth(owner.getOptions().presetMenuWidth),
       usesBanksAndPresetsPanel(owner.getOptions().usesBanksAndPresetsPanel),
-      undoRedoAtRight(owner.getOptions().undoRedoAtRight)
+      undoRedoAtRight(owner.getOptions().undoRedoAtRight), dialogHost(owner)
 {
     setOpaque(true);
     auto& core = editor.getZelsCore();
@@ -140,10 +140,11 @@ ZelsToolbar::ZelsToolbar(ZelsEditor& owner)
     if (presetManager != nullptr)
     {
         presetActions = std::make_unique<ZelsPresetActions>(ZelsPresetActions::Context{
-            core, *presetManager, presetIndexByName, usesBanksAndPresetsPanel, &editor,
+            core, *presetManager, presetIndexByName, usesBanksAndPresetsPanel, &dialogHost,
             presetMenuButton.get()});
         burgerMenu = std::make_unique<ZelsBurgerMenu>(ZelsBurgerMenu::Context{
-            editor, *presetManager, presetIndexByName, *presetActions, &burgerButton});
+            editor, *presetManager, presetIndexByName, *presetActions, &burgerButton,
+            &dialogHost});
     }
 
     onAction = [this](Action action) { performAction(action); };

@@ -12,6 +12,7 @@
 #include "product/editor/toolbar/BanksAndPresetsPanel.h"
 #include "product/editor/toolbar/ZelsABWidgetsCarer.h"
 #include "product/editor/toolbar/ZelsBurgerMenu.h"
+#include "product/editor/toolbar/ZelsDialogHost.h"
 #include "product/editor/toolbar/ZelsPresetActions.h"
 
 #include <functional>
@@ -108,6 +109,8 @@ private:
     const int presetMenuWidth;
     const bool usesBanksAndPresetsPanel;
     const bool undoRedoAtRight;
+    /** Every dialog of the preset actions and the burger menu belongs to it. */
+    ZelsDialogHost dialogHost;
 
     std::unique_ptr<ZelsButtonLookAndFeel> powerLookAndFeel;
     std::unique_ptr<juce::TextButton> powerSwitch;
