@@ -10,6 +10,12 @@ namespace zeltest
 constexpr float impulseAmplitude = 0.5f;
 constexpr double dryGain = 0.5; // "mix" 5 of 10
 
+// The default state: one play head (the fourth, a whole time) on the "ECHO" selector, which
+// gives a single repeat.
+constexpr double defaultTimeSeconds = 0.301;
+// Where the first play head sits, as a fraction of the time.
+constexpr double firstHeadFraction = 0.261;
+
 /** Where an echo is expected after the dry impulse, or where none may be. */
 struct Arrival
 {

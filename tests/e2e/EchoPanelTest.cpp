@@ -1,10 +1,8 @@
 // The echo's panel as a user meets it: looked at on the screen, played with the mouse (synthetic
 // X events through xdotool), heard through JACK, and found as it was left after a restart.
+#include "PanelGeometry.h"
 #include "ProgramTest.h"
 #include "SavedState.h"
-
-#include "product/editor/panel/PanelLayout.h"
-#include "tools/artwork/Panels.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -20,75 +18,8 @@ constexpr int pixelTolerance = 24; // per channel: what counts as a changed pixe
 constexpr int knobDragPixels = 40; // upwards: a longer time
 constexpr int dragStepPixels = 4;
 
-// The default state: one play head (the fourth, a whole time) on the "ECHO" selector.
-constexpr double defaultTimeSeconds = 0.301;
-// Where the first play head sits, as a fraction of the time.
-constexpr double firstHeadFraction = 0.261;
 // The recordings are long enough for an echo this late.
 constexpr double longestTimeHeardSeconds = 0.9;
-
-/** The window's layout from the editor's own coordinates: the toolbar, the top strip, then
-    the mono, (stereo) and master panels stacked. */
-struct PanelGeometry
-{
-    juce::Rectangle<int> window;
-    bool stereoShown = false;
-
-    int getSectionTop(Section section) const
-    {
-        const auto monoTop = panellayout::toolbarHeight + artwork::stripHeight;
-        const auto belowMono = monoTop + artwork::monoHeight;
-
-        switch (section)
-        {
-            case Section::mono:
-                return monoTop;
-            case Section::stereo:
-                return belowMono;
-            case Section::master:
-                return belowMono + (stereoShown ? artwork::stereoHeight : 0);
-        }
-
-        return 0;
-    }
-
-    juce::Point<int> getExpectedSize() const
-    {
-        return {artwork::panelWidth, getSectionTop(Section::master) + artwork::masterHeight};
-    }
-
-    /** Where a widget of the layout lies on the screen. */
-    juce::Rectangle<int> find(Section section, const juce::String& name,
-                              panellayout::WidgetKind kind) const
-    {
-        for (const auto& place : panellayout::getWidgetPlaces())
-            if (place.section == section && place.name == name && place.kind == kind)
-                return place.bounds + window.getPosition() +
-                       juce::Point<int>(0, getSectionTop(section));
-
-        ADD_FAILURE() << "no " << name << " in the layout";
-        return {};
-    }
-
-    juce::Rectangle<int> findKnob(Section section, const juce::String& name) const
-    {
-        return find(section, name, panellayout::WidgetKind::knob);
-    }
-
-    juce::Rectangle<int> findSwitch(Section section, const juce::String& name) const
-    {
-        return find(section, name, panellayout::WidgetKind::switchButton);
-    }
-
-    juce::Rectangle<int> getSectionBounds(Section section) const
-    {
-        const auto height = section == Section::mono     ? artwork::monoHeight
-                            : section == Section::stereo ? artwork::stereoHeight
-                                                         : artwork::masterHeight;
-        return juce::Rectangle<int>(0, getSectionTop(section), artwork::panelWidth, height) +
-               window.getPosition();
-    }
-};
 
 bool pixelsDiffer(juce::Colour a, juce::Colour b)
 {

@@ -16,10 +16,6 @@ namespace
 {
 const juce::String errorTitle = "Zel MIRVANE Error"; // the placeholder's message box
 
-// The default state: one play head (the fourth, a whole time) on the "ECHO" selector, which
-// gives a single repeat.
-constexpr double defaultTimeSeconds = 0.301;
-
 void expectColourNear(juce::Colour actual, juce::uint32 expectedArgb)
 {
     constexpr int tolerance = 8;

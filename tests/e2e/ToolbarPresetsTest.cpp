@@ -1,7 +1,10 @@
-// The toolbar's preset actions as a user takes them: a preset saved under a typed name, renamed
-// and deleted through the preset menu with their prompts and questions (synthetic X input
-// through xdotool), and the user database found as it was left after a restart.
+// The toolbar's preset actions as a user takes them (synthetic X input through xdotool): a
+// preset saved under a typed name, renamed and deleted through the preset menu with their
+// prompts and questions, and the user database found as it was left after a restart; presets
+// stepped through and heard; the state copied and pasted back through the burger menu.
+#include "PanelGeometry.h"
 #include "ProgramTest.h"
+#include "SavedState.h"
 
 #include "framework/presets/PresetManager.h"
 
@@ -15,21 +18,67 @@ constexpr int pollIntervalMs = 20;
 // Toolbar places in the editor's coordinates.
 const juce::Point<int> saveAsButton{460, 27};
 const juce::Point<int> presetButton{262, 20};
+const juce::Point<int> previousButton{55, 20};
+const juce::Point<int> nextButton{86, 20};
+const juce::Point<int> burgerButton{910, 20};
+
+// Where the menus open, away from the tape wheels (which turn): below the preset button, left of
+// the wheels; below the burger button, right of them and as far right as the screen goes, for
+// a menu moved left to fit.
+const juce::Rectangle<int> presetMenuArea{105, 45, 40, 100};
+const juce::Rectangle<int> burgerMenuArea{800, 40, screenWidth, 260};
+
+// The burger menu's items as the keyboard reaches them from the top.
+constexpr int versionDowns = 1, copyStateDowns = 6, pasteStateDowns = 7;
+
+bool differ(const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return true;
+    return false;
+}
 
 class ToolbarPresets : public ProgramTest
 {
 protected:
-    /** Runs xdotool on the test's display with these commands (one chain). */
+    /** Runs an X tool on the test's display with these arguments; whether it ended with code
+        0, and its output. */
+    bool runOnDisplay(const juce::String& tool, const juce::StringArray& arguments,
+                      juce::String& output)
+    {
+        juce::StringArray command{"/usr/bin/env", "DISPLAY=" + rig->display->getName(),
+                                  AccountProcess::findProgram(tool).getFullPathName()};
+        command.addArray(arguments);
+        juce::ChildProcess process;
+        if (!process.start(command))
+            return false;
+        output = process.readAllProcessOutput();
+        return process.waitForProcessToFinish(dialogTimeoutMs) && process.getExitCode() == 0;
+    }
+
+    /** Runs xdotool with these commands (one chain). */
     void xdotool(const juce::StringArray& commands)
     {
-        juce::StringArray arguments{"/usr/bin/env", "DISPLAY=" + rig->display->getName(),
-                                    AccountProcess::findProgram("xdotool").getFullPathName()};
-        arguments.addArray(commands);
-        juce::ChildProcess process;
-        ASSERT_TRUE(process.start(arguments)) << "cannot run xdotool";
-        const auto output = process.readAllProcessOutput();
-        ASSERT_TRUE(process.waitForProcessToFinish(dialogTimeoutMs));
-        ASSERT_EQ(process.getExitCode(), 0u) << output;
+        juce::String output;
+        ASSERT_TRUE(runOnDisplay("xdotool", commands, output)) << "xdotool: " << output;
+    }
+
+    /** Waits until the clipboard holds a state of the product, as the program serves it. */
+    void waitForStateOnClipboard()
+    {
+        EXPECT_TRUE(waitUntil(
+            [&]
+            {
+                juce::String text;
+                if (!runOnDisplay("xclip", {"-out", "-selection", "clipboard"}, text))
+                    return false;
+                const auto state = juce::parseXML(text);
+                const auto* effect = state != nullptr ? state->getChildByName("effect") : nullptr;
+                return effect != nullptr && effect->getStringAttribute("id") == "TA_MIRVANE";
+            }))
+            << "the state was not copied to the clipboard";
     }
 
     void click(juce::Point<int> at)
@@ -56,29 +105,65 @@ protected:
             << "the dialog " << title << " stays";
     }
 
-    /** Opens the preset menu and picks the item reached with that many Down keys. */
-    void pickFromPresetMenu(juce::Point<int> window, int downs)
+    juce::Image grab(const juce::Rectangle<int>& area)
     {
-        // The menu opens below the button, over the panel.
-        const juce::Rectangle<int> below(window.x + 110, window.y + 45, 200, 100);
-        const auto before = screen().takeScreenshot().getClippedImage(below);
-        click(window + presetButton);
-        ASSERT_TRUE(waitUntil(
+        return screen().takeScreenshot().getClippedImage(area);
+    }
+
+    /** Waits until the area differs from before, then until it holds still; the area then. */
+    juce::Image waitForChange(const juce::Image& before, const juce::Rectangle<int>& area)
+    {
+        EXPECT_TRUE(waitUntil([&] { return differ(grab(area), before); }))
+            << "nothing changed at " << area.toString();
+        return waitForStill(area);
+    }
+
+    /** Waits until the area holds still; the area then. */
+    juce::Image waitForStill(const juce::Rectangle<int>& area)
+    {
+        auto now = grab(area);
+        EXPECT_TRUE(waitUntil(
             [&]
             {
-                const auto now = screen().takeScreenshot().getClippedImage(below);
-                for (int y = 0; y < below.getHeight(); y += 4)
-                    for (int x = 0; x < below.getWidth(); x += 4)
-                        if (now.getPixelAt(x, y) != before.getPixelAt(x, y))
-                            return true;
-                return false;
+                const auto previous = now;
+                now = grab(area);
+                return !differ(previous, now);
             }))
-            << "no preset menu";
+            << area.toString() << " does not settle";
+        return now;
+    }
+
+    /** Clicks the button and waits until its menu shows in the area; the area then. */
+    juce::Image openMenu(juce::Point<int> button, const juce::Rectangle<int>& area)
+    {
+        const auto before = grab(area);
+        click(button);
+        return waitForChange(before, area);
+    }
+
+    /** Picks the item of the open menu reached with that many Down keys. */
+    void pickWithKeys(int downs)
+    {
         juce::StringArray commands{"key", "--delay", "100"};
         for (int i = 0; i < downs; ++i)
             commands.add("Down");
         commands.add("Return");
         xdotool(commands);
+    }
+
+    /** Opens the preset menu and picks the item reached with that many Down keys. */
+    void pickFromPresetMenu(juce::Point<int> window, int downs)
+    {
+        openMenu(window + presetButton, presetMenuArea + window);
+        pickWithKeys(downs);
+    }
+
+    /** Clicks the button and waits until the area shows a change. */
+    void clickAndWaitForChange(juce::Point<int> button, const juce::Rectangle<int>& area)
+    {
+        const auto before = grab(area);
+        click(button);
+        waitForChange(before, area);
     }
 
     /** The window's origin once the toolbar shows (its buttons' faces are not black). */
@@ -130,6 +215,21 @@ protected:
             names.add(presets.getPresetName(0, slot));
         return names;
     }
+
+    /** The effect state the program saved when it ended. */
+    std::unique_ptr<juce::XmlElement> savedState()
+    {
+        auto state = savedstate::decodeState(readSettings()->getValue("filterState"));
+        EXPECT_NE(state, nullptr) << "no saved state";
+        return state;
+    }
+
+    static PanelGeometry geometryAt(juce::Point<int> origin)
+    {
+        PanelGeometry geometry;
+        geometry.window.setPosition(origin);
+        return geometry;
+    }
 };
 
 TEST_F(ToolbarPresets, SavedRenamedAndDeletedPresetsAreFoundAfterARestart)
@@ -178,5 +278,97 @@ TEST_F(ToolbarPresets, SavedRenamedAndDeletedPresetsAreFoundAfterARestart)
     names = storedNames();
     EXPECT_FALSE(names.contains("E2E Bass"));
     EXPECT_EQ(names.size(), count - 1);
+}
+
+TEST_F(ToolbarPresets, NextAndPreviousWrapAroundTheBankAndEachLoadedPresetIsHeard)
+{
+    ASSERT_NO_FATAL_FAILURE(writeJackSettings());
+    std::unique_ptr<AccountProcess> program;
+    const auto origin = waitForToolbar("presets-step", program);
+    ASSERT_NE(program, nullptr);
+
+    // The default state and the same with the first head on, saved under names that sort
+    // first and last in the bank.
+    const juce::String oneHead = "Aa E2E one head", twoHeads = "Zz E2E two heads";
+    click(origin + saveAsButton);
+    ASSERT_NO_FATAL_FAILURE(answer("New preset", oneHead, "Return"));
+    const auto play1 = geometryAt(origin).findSwitch(panellayout::Section::mono, "play1top");
+    clickAndWaitForChange(play1.getCentre(), play1);
+    click(origin + saveAsButton);
+    ASSERT_NO_FATAL_FAILURE(answer("New preset", twoHeads, "Return"));
+
+    auto names = storedNames();
+    names.sort(true);
+    ASSERT_EQ(names[0], oneHead) << names.joinIntoString(", ");
+    ASSERT_EQ(names[names.size() - 1], twoHeads) << names.joinIntoString(", ");
+
+    // Each step loads at the click; the first head's switch shows it.
+    const Arrival firstHead{firstHeadFraction * defaultTimeSeconds, true};
+    const Arrival fourthHead{defaultTimeSeconds, true};
+    {
+        SCOPED_TRACE("next, from the last preset to the first");
+        ASSERT_NO_FATAL_FAILURE(clickAndWaitForChange(origin + nextButton, play1));
+        expectEchoes({{firstHead.seconds, false}, fourthHead});
+    }
+    {
+        SCOPED_TRACE("previous, from the first preset to the last");
+        ASSERT_NO_FATAL_FAILURE(clickAndWaitForChange(origin + previousButton, play1));
+        expectEchoes({firstHead, fourthHead});
+    }
+    ASSERT_NO_FATAL_FAILURE(closeLikeAUser(*program, {productName}));
+
+    const auto state = savedState();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->getStringAttribute("source_preset_name"), twoHeads);
+    EXPECT_EQ(state->getIntAttribute("setup_dirty", -1), 0);
+}
+
+TEST_F(ToolbarPresets, StateCopiedThroughTheBurgerMenuComesBackWhenPasted)
+{
+    ASSERT_NO_FATAL_FAILURE(writeJackSettings());
+    std::unique_ptr<AccountProcess> program;
+    const auto origin = waitForToolbar("presets-copy-paste", program);
+    ASSERT_NE(program, nullptr);
+    const auto burger = origin + burgerButton;
+    const auto menuArea = (burgerMenuArea + origin).getIntersection({screenWidth, screenHeight});
+    const auto closedMenu = waitForStill(menuArea);
+
+    // The clipboard is empty: nothing to paste.
+    const auto menuWithoutState = openMenu(burger, menuArea);
+    saveScreenshot("burger-menu");
+    pickWithKeys(copyStateDowns);
+    waitForStateOnClipboard();
+
+    // The time knob turned by the wheel.
+    const auto knob = geometryAt(origin).findKnob(panellayout::Section::mono, "time_unsynced");
+    const auto copiedKnob = grab(knob);
+    xdotool({"mousemove", juce::String(knob.getCentreX()), juce::String(knob.getCentreY()),
+             "click", "--repeat", "5", "--delay", "50", "4"});
+    waitForChange(copiedKnob, knob);
+
+    const auto menuWithState = openMenu(burger, menuArea);
+    EXPECT_TRUE(differ(menuWithState, menuWithoutState)) << "the copied state cannot be pasted";
+    pickWithKeys(pasteStateDowns);
+    ASSERT_NO_FATAL_FAILURE(answer("Unsaved changes", {}, "Return"));
+    EXPECT_TRUE(waitUntil([&] { return !differ(grab(knob), copiedKnob); }))
+        << "the knob does not show the pasted time";
+
+    // Text that is not a state (the version, copied by the menu's first item) is not offered
+    // for pasting.
+    openMenu(burger, menuArea);
+    pickWithKeys(versionDowns);
+    ASSERT_NO_FATAL_FAILURE(answer("Copied to the clipboard", {}, "Return"));
+    EXPECT_FALSE(differ(openMenu(burger, menuArea), menuWithoutState))
+        << "the menu offers to paste the version text";
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitUntil([&] { return !differ(grab(menuArea), closedMenu); }))
+        << "the menu stays";
+    ASSERT_NO_FATAL_FAILURE(closeLikeAUser(*program, {productName}));
+
+    const auto state = savedState();
+    ASSERT_NE(state, nullptr);
+    const auto* time = savedstate::findParameter(*state, "time_unsynced");
+    ASSERT_NE(time, nullptr);
+    EXPECT_NEAR(time->getDoubleAttribute("user_value"), defaultTimeSeconds, 1.0e-6);
 }
 } // namespace
