@@ -4,6 +4,9 @@
     that picks a faster path at run time. Any thread; the first call asks the processor. */
 namespace cpufeatures
 {
+/** True when AVX2 instructions may be used (the processor and the system allow them). */
+bool hasAvx2() noexcept;
+
 /** True when AVX2 and FMA instructions may be used (the processor and the system allow them). */
 bool hasAvx2AndFma() noexcept;
 } // namespace cpufeatures

@@ -1,5 +1,6 @@
 #include "dsp/models/echo/RecordLanes.h"
 
+#include "dsp/core/CpuFeatures.h"
 #include "dsp/core/SampleBlock.h"
 #include "dsp/filters/BiquadLanes.h"
 #include "dsp/filters/FirstOrderLanes.h"
@@ -206,14 +207,13 @@ __m128 liveLanes(const RecordLanes::Channel& first, const RecordLanes::Channel* 
     return _mm_castsi128_ps(
         _mm_setr_epi32(bits(!first.muted), bits(second != nullptr && !second->muted), 0, 0));
 }
-} // namespace
 
-// Built twice, the loader picking by the processor: with AVX2 the same lane operations take
-// three operands and need fewer register copies. No fused multiply-add: the products round as
-// in the stages run block by block.
-__attribute__((target_clones("avx2", "default"))) void
-RecordLanes::process(const Channel& first, const Channel* second) noexcept
+/** The whole block, inlined into each processor's build below. */
+[[gnu::always_inline]] inline void runLanes(const RecordLanes::Channel& first,
+                                            const RecordLanes::Channel* second) noexcept
 {
+    using Channel = RecordLanes::Channel;
+
     auto feedbackFilters = lanesOf(
         first, second, [](const Channel& c) -> auto& { return c.feedbackFilter; });
     const auto inputHighpasses = lanesOf(
@@ -296,4 +296,29 @@ RecordLanes::process(const Channel& first, const Channel* second) noexcept
 
     deinterleave(first.metered, second != nullptr ? second->metered : nullptr, metered);
     deinterleave(first.record, second != nullptr ? second->record : nullptr, record);
+}
+
+// Built twice and picked by the processor at run time (not by the loader: a resolver running
+// before a sanitizer's start crashes it). With AVX2 the same lane operations take three
+// operands and need fewer register copies. No fused multiply-add: the products round as in
+// the stages run block by block.
+__attribute__((target("avx2"))) void runLanesWithAvx2(const RecordLanes::Channel& first,
+                                                      const RecordLanes::Channel* second) noexcept
+{
+    runLanes(first, second);
+}
+
+void runLanesWithSse2(const RecordLanes::Channel& first,
+                      const RecordLanes::Channel* second) noexcept
+{
+    runLanes(first, second);
+}
+} // namespace
+
+void RecordLanes::process(const Channel& first, const Channel* second) noexcept
+{
+    if (cpufeatures::hasAvx2())
+        runLanesWithAvx2(first, second);
+    else
+        runLanesWithSse2(first, second);
 }
