@@ -295,13 +295,40 @@ void MultiHeadDelay::process(SampleBlock* outputs, const SampleBlock* inputs) no
     const float wet = mixGain * outGain * wetGainScale;
     const float dry = (1.0f - mixGain) * outGain;
 
+    if (numOutputs == 2)
+        processOutputPair(outputs);
+    else
+        processOutputFilters(0, outputs[0].data);
+
     for (int i = 0; i < numOutputs; ++i)
+        blockMixInPlace(outputs[i].data, wet, inputs[std::min(i, numInputs - 1)].data, dry);
+}
+
+void MultiHeadDelay::processOutputFilters(int channel, float* out) noexcept
+{
+    toneShelf[channel].processBlock(out);
+    processBiquadBlock(eq1[channel], out); // pass-through while the equaliser is off
+    processBiquadBlock(eq2[channel], out);
+}
+
+void MultiHeadDelay::processOutputPair(SampleBlock* outputs) noexcept
+{
+    float* const left = outputs[0].data;
+    float* const right = outputs[1].data;
+    FirstOrderSection::processTwoBlocksTo(toneShelf[0], left, left, toneShelf[1], right, right);
+
+    // Both channels share one design, so both equalisers are on or off together.
+    for (auto* eq : {eq1, eq2})
     {
-        float* const out = outputs[i].data;
-        toneShelf[i].processBlock(out);
-        processBiquadBlock(eq1[i], out); // pass-through while the equaliser is off
-        processBiquadBlock(eq2[i], out);
-        blockMixInPlace(out, wet, inputs[std::min(i, numInputs - 1)].data, dry);
+        if (eq[0].isPassThrough())
+        {
+            processBiquadBlock(eq[0], left);
+            processBiquadBlock(eq[1], right);
+        }
+        else
+        {
+            BiquadSection::processTwoBlocksTo(eq[0], left, left, eq[1], right, right);
+        }
     }
 }
 

@@ -129,6 +129,10 @@ private:
     void updateEqualisers() noexcept;
     static void setHeadSwitch(std::atomic<int>& heads, int head, bool on) noexcept;
     void processSections(SampleBlock* outputs, bool isActive) noexcept;
+    /** The tone shelf and the equalisers of one channel, in place. */
+    void processOutputFilters(int channel, float* out) noexcept;
+    /** The same for both channels in one pass. */
+    void processOutputPair(SampleBlock* outputs) noexcept;
 
     int numInputs = 2, numOutputs = 2;
     float sampleRate = 44100.0f;
