@@ -1,0 +1,77 @@
+#include "dsp/models/echo/SustainCore.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+namespace
+{
+constexpr int blockSize = SampleBlock::numSamples;
+constexpr float stateFloor = 1.0e-6f;
+
+/** The gain recursion as written with a float exp per sample. */
+struct ReferenceCore
+{
+    float state = 0.0f;
+
+    void process(float* out, const float* in, const SustainCore& core)
+    {
+        const float gain = core.inputGain, release = core.releaseCoefficient.load();
+        const float detectorGain = -core.slope.load(), attackStep = 1.0f - core.attackCoefficient;
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const float g = std::exp(-state) * gain;
+            out[i] = in[i] * g;
+            const float d = (std::abs(in[i]) * g - core.threshold) * detectorGain - state;
+            state = d > 0.0f ? state + d * attackStep : state * release;
+        }
+
+        state = std::max(state, stateFloor);
+    }
+};
+} // namespace
+
+// The core carries e^-state from sample to sample instead of taking an exp each time; over
+// bursts and silences, with a slow and a fast release, its gains stay within float rounding
+// of an exp per sample.
+TEST(SustainCoreTest, GainsFollowAnExpPerSampleWithinRounding)
+{
+    for (const float release : {0.99997733f, 0.999f})
+    {
+        SustainCore core;
+        core.init();
+        core.prepare(1, 44100.0f);
+        core.attackCoefficient = 0.99479f;
+        core.releaseCoefficient.store(release);
+        core.slope.store(-13.0f);
+        core.inputGainTarget.store(2.0f);
+        core.inputGain = 2.0f;
+
+        ReferenceCore reference;
+        std::minstd_rand random(3);
+        std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+        SampleBlock in[1], out[2];
+        float expected[blockSize];
+        float worst = 0.0f;
+
+        for (int block = 0; block < 4000; ++block)
+        {
+            const float level = (block / 250) % 2 == 0 ? 0.8f : 0.001f;
+            for (auto& x : in[0].data)
+                x = level * uniform(random);
+
+            reference.process(expected, in[0].data, core);
+            core.process(out, in);
+
+            for (int i = 0; i < blockSize; ++i)
+                if (expected[i] != 0.0f)
+                    worst = std::max(worst, std::abs(out[0].data[i] / expected[i] - 1.0f));
+        }
+
+        EXPECT_LT(worst, 2.5e-7f) << "release " << release;
+        EXPECT_NEAR(core.state, reference.state, 1.0e-6f * reference.state);
+    }
+}
