@@ -53,6 +53,9 @@ float cellOhms(float x) noexcept
     const float y = d * std::sqrt(d);
     return 1000.0f * std::exp(x < 1.0f ? ln1000 * y : -ln1000 * y);
 }
+
+/** cellOhms(0): the cell below its knee, where the loop spends much of its time. */
+const float ohmsBelowKnee = cellOhms(0.0f);
 } // namespace
 
 LevelerUnit::LevelerUnit() noexcept
@@ -239,7 +242,7 @@ void LevelerUnit::runCell(const float* drivenLevel) noexcept
 
         const float x = cellKnee.thresholdExcess(static_cast<float>(v));
         cellExcess.data[i] = x;
-        r = cellOhms(x);
+        r = x == 0.0f ? ohmsBelowKnee : cellOhms(x);
     }
 
     photoResistance = r;
