@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <xmmintrin.h>
+
 namespace
 {
 constexpr int blockSize = SampleBlock::numSamples;
@@ -46,6 +48,11 @@ constexpr float humSampleScale = 1.0f / 32768.0f;
 constexpr int cubicReaderMargin = 37;
 
 constexpr int resamplerHistory = 4;
+
+// The hum loop is fetched two cache lines of 16-bit samples ahead; a block at 44.1 kHz reads
+// about one.
+constexpr int samplesPerCacheLine = 32;
+constexpr int humPrefetchSamples = 2 * samplesPerCacheLine;
 
 // The cubic reader's 19.13 fixed point reaches 2^19 samples (0.68 s at 768 kHz). Longer delays
 // are read against a write position moved back by a base of whole steps, which keeps the
@@ -299,10 +306,17 @@ RecordLanes::Channel HeadSection::startRecord(const Block& block, bool active) n
 void HeadSection::readTape(SampleBlock& out, SampleBlock& feedback, float wowA,
                            float wowB) noexcept
 {
-    wowValue = wowLfo.tick();
-    flutterValue = flutterLfo.tick();
-    const float a = wowA > -1000.0f ? wowA : wowValue;
-    const float b = wowB > -1000.0f ? wowB : flutterValue;
+    // An oscillator whose value is replaced stays at rest: its sine would go unused.
+    const bool ownWow = !(wowA > -1000.0f), ownFlutter = !(wowB > -1000.0f);
+
+    if (ownWow)
+        wowValue = wowLfo.tick();
+
+    if (ownFlutter)
+        flutterValue = flutterLfo.tick();
+
+    const float a = ownWow ? wowValue : wowA;
+    const float b = ownFlutter ? flutterValue : wowB;
     const float wowOffset = 0.01f * ((a * 0.5f + 0.5f) * (a * 0.5f + 0.5f) - 0.25f);
     const float flutterOffset = (b * 0.5f + 0.5f) * (b * 0.5f + 0.5f) - 0.25f;
     const float depth = wowDepth.load(std::memory_order_relaxed);
@@ -350,6 +364,12 @@ bool HeadSection::makeHum(float* hum) noexcept
         if (humPosition >= HumLoop::numSamples)
             humPosition = 0;
     }
+
+    // A whole loop has passed since the next blocks' samples were read, so they are out of
+    // the cache by now.
+    for (const int ahead : {humPrefetchSamples, humPrefetchSamples + samplesPerCacheLine})
+        _mm_prefetch(reinterpret_cast<const char*>(loop + (humPosition + ahead) % HumLoop::numSamples),
+                     _MM_HINT_T0);
 
     humResampler.advance = count;
     humResampler.processWithHistory(hum, humBuffer.data(), blockSize);

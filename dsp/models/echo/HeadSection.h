@@ -65,7 +65,8 @@ public:
                          stereo mixing), on return this block's feedback
         @param active    false while the effect is switched off: the feedback is recorded at a
                          third of the gain and no hum is added
-        @param wowA, wowB  replace the section's own wow and flutter values when above -1000
+        @param wowA, wowB  replace the section's own wow and flutter values when above -1000;
+                           the oscillator replaced does not advance
     */
     void process(SampleBlock& out, const SampleBlock& in, SampleBlock& feedback, bool active,
                  float wowA, float wowB) noexcept;
@@ -93,7 +94,7 @@ public:
         starts at the new head times instead of gliding to them. */
     void setTimeSeconds(float timeSeconds) noexcept;
 
-    /** The last wow and flutter oscillator outputs (-1..1). */
+    /** The last outputs of the section's own wow and flutter oscillators (-1..1). */
     float getWowValue() const noexcept { return wowValue; }
     float getFlutterValue() const noexcept { return flutterValue; }
 
