@@ -29,6 +29,46 @@ constexpr float envelopeFloor = 1.0e-6f;
 constexpr int risingSamplesForLanes = 4;
 } // namespace
 
+/** One envelope's per-sample follower, in locals, so that the loop-carried envelope stays in
+    a register: the level data could otherwise alias the meter's members. */
+struct MeterBallistics::EnvelopeFollower
+{
+    explicit EnvelopeFollower(const MeterBallistics& meter) noexcept
+        : scale((meter.mode == vuMode ? meter.vuGain : meter.ppmGain) * meter.inputGain),
+          hold(1.0f - meter.releaseCoef), attack(meter.attackCoef), top(meter.ceiling),
+          envelope(meter.envelope)
+    {
+    }
+
+    /** One sample of level (its magnitude). */
+    void follow(float level) noexcept
+    {
+        const float target = scale * level;
+
+        if (envelope < target)
+        {
+            ++rises;
+            envelope += (target - envelope) * attack;
+            if (envelope > top)
+                envelope = top;
+        }
+        else
+        {
+            envelope *= hold;
+        }
+    }
+
+    void storeTo(MeterBallistics& meter) const noexcept
+    {
+        meter.envelope = envelope;
+        meter.risingSamples = rises;
+    }
+
+    const float scale, hold, attack, top;
+    float envelope;
+    int rises = 0;
+};
+
 void MeterBallistics::init() noexcept
 {
     sampleRate = defaultSampleRate;
@@ -105,34 +145,12 @@ float MeterBallistics::smooth() noexcept
 
 template <typename Level> float MeterBallistics::follow(Level&& level) noexcept
 {
-    const float scale = (mode == vuMode ? vuGain : ppmGain) * inputGain;
-    const float hold = 1.0f - releaseCoef;
-
-    // In locals, so that the loop-carried envelope stays in a register: the level data could
-    // otherwise alias the members.
-    const float attack = attackCoef, top = ceiling;
-    float e = envelope;
-    int rises = 0;
+    EnvelopeFollower follower(*this);
 
     for (int i = 0; i < blockSize; ++i)
-    {
-        const float target = scale * level(i);
+        follower.follow(level(i));
 
-        if (e < target)
-        {
-            ++rises;
-            e += (target - e) * attack;
-            if (e > top)
-                e = top;
-        }
-        else
-        {
-            e *= hold;
-        }
-    }
-
-    envelope = e;
-    risingSamples = rises;
+    follower.storeTo(*this);
     return smooth();
 }
 
@@ -148,8 +166,19 @@ void MeterBallistics::processTwoBlocks(MeterBallistics& first, const float* firs
     // are rare, the branches are cheaper than the selects' longer chain.
     if (first.risingSamples + second.risingSamples <= risingSamplesForLanes)
     {
-        first.processBlock(firstData);
-        second.processBlock(secondData);
+        // Interleaved, so that the two release chains overlap.
+        EnvelopeFollower a(first), b(second);
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            a.follow(std::abs(firstData[i]));
+            b.follow(std::abs(secondData[i]));
+        }
+
+        a.storeTo(first);
+        b.storeTo(second);
+        first.smooth();
+        second.smooth();
         return;
     }
 

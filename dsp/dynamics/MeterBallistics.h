@@ -75,6 +75,8 @@ struct MeterBallistics
     int risingSamples; ///< samples of the last block in which the envelope rose
 
 private:
+    struct EnvelopeFollower;
+
     void updateCoefficients(double smoothingW) noexcept;
     template <typename Level> float follow(Level&& level) noexcept;
     float smooth() noexcept;
