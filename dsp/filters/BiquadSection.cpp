@@ -167,13 +167,7 @@ void BiquadSection::processTwoBlocksTo(BiquadSection& first, float* firstOut, co
                                        const float* secondIn) noexcept
 {
     BiquadBlockRun firstRun(first, firstIn), secondRun(second, secondIn);
-    for (int i = 0; i < 32; i += 4)
-    {
-        firstRun.step(firstOut + i);
-        secondRun.step(secondOut + i);
-    }
-    firstRun.finish();
-    secondRun.finish();
+    fourLanes::runSideBySide(firstRun, firstOut, secondRun, secondOut);
 }
 
 float BiquadSection::magnitudeAt(float f) const noexcept

@@ -97,13 +97,7 @@ void FirstOrderSection::processTwoBlocksTo(FirstOrderSection& first, float* firs
     }
 
     FirstOrderBlockRun firstRun(first, firstIn), secondRun(second, secondIn);
-    for (int i = 0; i < 32; i += 4)
-    {
-        firstRun.step(firstOut + i);
-        secondRun.step(secondOut + i);
-    }
-    firstRun.finish();
-    secondRun.finish();
+    fourLanes::runSideBySide(firstRun, firstOut, secondRun, secondOut);
 }
 
 float FirstOrderSection::magnitudeAt(float f) const noexcept

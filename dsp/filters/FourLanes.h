@@ -41,4 +41,18 @@ inline void scatter(__m128 lanes, Record* const (&records)[4], Field field) noex
         if (records[k] != nullptr)
             std::invoke(field, *records[k]) = values[k];
 }
+
+/** Two block runs (the channels of a pair; Run has step(out) for the next four samples and
+    finish()) through their 32-sample blocks side by side, so that their chains overlap. */
+template <typename Run>
+inline void runSideBySide(Run& first, float* firstOut, Run& second, float* secondOut) noexcept
+{
+    for (int i = 0; i < 32; i += 4)
+    {
+        first.step(firstOut + i);
+        second.step(secondOut + i);
+    }
+    first.finish();
+    second.finish();
+}
 } // namespace fourLanes
