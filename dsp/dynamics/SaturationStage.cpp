@@ -130,7 +130,33 @@ void SaturationStage::process(SampleBlock& io, SampleBlock scratch[2]) noexcept
     float* t = scratch[0].data;
 
     preFilter.processBlock(x);
+    shapeSide(x, t);
+    postFilter.processBlock(t);
+    blockAddInPlace(x, t);
+    outputFilter.processBlock(x);
+}
 
+void SaturationStage::processTwo(SaturationStage& first, SampleBlock& firstIo,
+                                 SaturationStage& second, SampleBlock& secondIo,
+                                 SampleBlock scratch[2]) noexcept
+{
+    float* x[2] = {firstIo.data, secondIo.data};
+    float* t[2] = {scratch[0].data, scratch[1].data};
+
+    FirstOrderSection::processTwoBlocksTo(first.preFilter, x[0], x[0], second.preFilter, x[1],
+                                          x[1]);
+    first.shapeSide(x[0], t[0]);
+    second.shapeSide(x[1], t[1]);
+    FirstOrderSection::processTwoBlocksTo(first.postFilter, t[0], t[0], second.postFilter, t[1],
+                                          t[1]);
+    blockAddInPlace(x[0], t[0]);
+    blockAddInPlace(x[1], t[1]);
+    FirstOrderSection::processTwoBlocksTo(first.outputFilter, x[0], x[0], second.outputFilter, x[1],
+                                          x[1]);
+}
+
+void SaturationStage::shapeSide(float* x, float* t) noexcept
+{
     gainCurrent = glideControl(gainCurrent, gainTarget);
     const float g = gainCurrent * drive;
 
@@ -156,10 +182,6 @@ void SaturationStage::process(SampleBlock& io, SampleBlock scratch[2]) noexcept
             applyPolynomial(t, poly, 5);
             break;
     }
-
-    postFilter.processBlock(t);
-    blockAddInPlace(x, t);
-    outputFilter.processBlock(x);
 }
 
 void SaturationStage::processAndMeasure(SampleBlock& io, SampleBlock scratch[2]) noexcept

@@ -41,6 +41,11 @@ struct SaturationStage
     /** One block in place; scratch[0] is left holding the processed side signal. */
     void process(SampleBlock& io, SampleBlock scratch[2]) noexcept;
 
+    /** process() of two stages (the channels of a pair) in one pass, with the same results;
+        scratch[0] and scratch[1] are left holding their side signals. */
+    static void processTwo(SaturationStage& first, SampleBlock& firstIo, SaturationStage& second,
+                           SampleBlock& secondIo, SampleBlock scratch[2]) noexcept;
+
     /** process(), then updates level from the side signal's peak. */
     void processAndMeasure(SampleBlock& io, SampleBlock scratch[2]) noexcept;
 
@@ -63,4 +68,9 @@ struct SaturationStage
     float level = 0.0f; ///< the measured reading
     int voicing = 1;
     float poly[6] = {};
+
+private:
+    /** From the pre-filtered block x, the side signal t before the post-filter (the glide,
+        the drive and the voicing). */
+    void shapeSide(float* x, float* t) noexcept;
 };

@@ -95,12 +95,15 @@ void MicPreStage::process(SampleBlock* io, SampleBlock* scratch, int numChannels
     const float l = level.step();
 
     for (int c = 0; c < numChannels; ++c)
-    {
         blockScaleInPlace(io[c].data, g);
-        if (model != 0)
-            saturation[c].process(io[c], scratch);
+
+    if (model != 0 && numChannels >= 2)
+        SaturationStage::processTwo(saturation[0], io[0], saturation[1], io[1], scratch);
+    else if (model != 0)
+        saturation[0].process(io[0], scratch);
+
+    for (int c = 0; c < numChannels; ++c)
         blockScaleInPlace(io[c].data, l);
-    }
     if (!highpass[0].isPassThrough())
         sectionpairs::processBlocks(highpass, io, numChannels);
 }

@@ -227,3 +227,43 @@ TEST(SaturationStageTest, ResetClearsHistoriesAndLevel)
     EXPECT_EQ(stage.postFilter.y1, 0.0f);
     EXPECT_EQ(stage.outputFilter.x1, 0.0f);
 }
+
+TEST(SaturationStageTest, TwoStagesAtOnceGiveWhatEachGivesAlone)
+{
+    // Every voicing, two channels with different signals and drives: the pair's outputs and
+    // side signals are those of two single runs, bit for bit.
+    for (int voicing : {0, 1, 2})
+    {
+        SaturationStage together[2], alone[2];
+        for (auto* stages : {together, alone})
+            for (int c = 0; c < 2; ++c)
+            {
+                stages[c].setVoicing(voicing);
+                stages[c].setPolynomial(0.25f, 0.1f, 0.05f, 0.02f, 0.01f, 0.005f);
+                stages[c].preFilter.setHighpass(12.0f);
+                stages[c].postFilter.setHighShelf(4000.0f, 0.9f);
+                stages[c].outputFilter.setLowShelf(80.0f, 1.07f);
+                stages[c].drive = c == 0 ? 2.0f : 5.0f;
+            }
+
+        for (int block = 0; block < 4; ++block)
+        {
+            SampleBlock io[2], ioAlone[2], scratch[2], scratchAlone[2];
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    io[c].data[i] = ioAlone[c].data[i] =
+                        0.8f * std::sin(0.1f * (float)(c + 1) * (float)(blockSize * block + i));
+
+            SaturationStage::processTwo(together[0], io[0], together[1], io[1], scratch);
+            for (int c = 0; c < 2; ++c)
+            {
+                alone[c].process(ioAlone[c], scratchAlone);
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    ASSERT_EQ(io[c].data[i], ioAlone[c].data[i]) << voicing << " " << c;
+                    ASSERT_EQ(scratch[c].data[i], scratchAlone[0].data[i]) << voicing << " " << c;
+                }
+            }
+        }
+    }
+}
