@@ -84,6 +84,9 @@ public:
     {
         __m128 chainB = x;
 
+        // Unrolled also where the build does not unroll by itself, so the states stay in
+        // registers.
+#pragma GCC unroll 3
         for (int k = 0; k < chainALength; ++k)
         {
             const auto y = _mm_add_ps(_mm_mul_ps(coefficients[k], x), states[k]);
