@@ -6,7 +6,6 @@
 #include "generated/InstallationSettings.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace zeltest
 {
@@ -82,7 +81,10 @@ ProgramRig::ProgramRig()
     }
 
     inspector = std::make_unique<DisplayInspector>(display->getName());
-    serverName = "zel-e2e-" + juce::String((int)getpid());
+    // One name for every run (they are serialised): JACK keeps a machine-wide table of a few
+    // servers, and frees the entry of a server that died without leaving it only when a server
+    // of the same name starts.
+    serverName = "zel-e2e";
     probe = std::make_unique<JackProbeClient>(*account, environment(), jackProbe, workFolder,
                                               outputFolder.getChildFile("probe.log"));
     jack = std::make_unique<JackDummyServer>(*account, environment(),
