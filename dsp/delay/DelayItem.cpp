@@ -1,12 +1,5 @@
 #include "dsp/delay/DelayItem.h"
 
-// The eight-lane reader instantiates catmullRom() for __m256 inside its AVX2 function, where
-// it is inlined; GCC's note that such a function would pass __m256 differently without AVX
-// does not apply.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
-
 #include "dsp/core/AlignedMemory.h"
 #include "dsp/interpolators/CatmullRom.h"
 #include "dsp/core/SampleBlock.h"
@@ -44,6 +37,21 @@ __attribute__((target("avx2"))) inline __m256 loadTapPair(const float* low,
                                                           const float* high) noexcept
 {
     return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)), _mm_loadu_ps(high), 1);
+}
+
+/** catmullRom() on each four-lane half: a function built without AVX may not take or return an
+    __m256 (the registers that pass it differ), so the spline is evaluated on __m128 halves. */
+__attribute__((target("avx2"))) inline __m256 catmullRomEightLanes(__m256 p0, __m256 p1,
+                                                                   __m256 p2, __m256 p3,
+                                                                   __m256 t) noexcept
+{
+    const auto low = catmullRom(_mm256_castps256_ps128(p0), _mm256_castps256_ps128(p1),
+                                _mm256_castps256_ps128(p2), _mm256_castps256_ps128(p3),
+                                _mm256_castps256_ps128(t));
+    const auto high = catmullRom(_mm256_extractf128_ps(p0, 1), _mm256_extractf128_ps(p1, 1),
+                                 _mm256_extractf128_ps(p2, 1), _mm256_extractf128_ps(p3, 1),
+                                 _mm256_extractf128_ps(t, 1));
+    return _mm256_set_m128(high, low);
 }
 
 /** The contiguous cubic read of DelayItem::readCubicContiguous() eight samples at a time, with
@@ -98,7 +106,8 @@ __attribute__((target("avx2"))) void readCubicContiguousAvx2(const float* buffer
             newest = _mm256_shuffle_ps(high01, high23, _MM_SHUFFLE(3, 2, 3, 2));
         }
 
-        _mm256_storeu_ps(out + i, _mm256_mul_ps(g, catmullRom(newest, newer, older, oldest, t)));
+        _mm256_storeu_ps(out + i,
+                         _mm256_mul_ps(g, catmullRomEightLanes(newest, newer, older, oldest, t)));
 
         delays = _mm256_add_epi32(delays, eightSteps);
         origins = _mm256_add_epi32(origins, eight);
