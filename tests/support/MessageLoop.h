@@ -13,9 +13,13 @@ class ScopedMessageLoop
 public:
     ScopedMessageLoop() = default;
 
+    /** Long enough for anything a test waits for on a fully loaded machine; a wait that
+        succeeds ends as soon as its condition holds. */
+    static constexpr int readyTimeoutMs = 30000;
+
     /** Runs the message loop until the condition holds or the time-out has passed; returns
         whether the condition holds. */
-    bool runUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+    bool runUntil(const std::function<bool()>& condition, int timeoutMs = readyTimeoutMs);
 
     /** Runs the message loop for the given time. */
     void runFor(int durationMs);

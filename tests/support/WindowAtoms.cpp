@@ -1,5 +1,7 @@
 #include "WindowAtoms.h"
 
+#include "XErrors.h"
+
 #include <cstdlib>
 #include <dlfcn.h>
 #include <initializer_list>
@@ -57,6 +59,7 @@ bool prepareWindowAtoms()
 }
 
 // JUCE looks the atoms up once, when it first opens the display, which a test may do before
-// it calls prepareWindowAtoms: every program that links this prepares the display it starts on.
-[[maybe_unused]] static const bool preparedAtStart = prepareWindowAtoms();
+// it calls prepareWindowAtoms: every program that links this prepares the display it starts on,
+// and ignores X errors as the program does.
+[[maybe_unused]] static const bool preparedAtStart = (ignoreXErrors(), prepareWindowAtoms());
 } // namespace zeltest
