@@ -134,8 +134,7 @@ TEST_F(EditorTest, SwitchesAndTheirLedsShareTheParameterAndFollowIt)
         }
 
         button->triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-        EXPECT_TRUE(getBool(place.name));
+        EXPECT_TRUE(messageLoop.runUntil([&] { return getBool(place.name); }));
     }
 
     const PlaceCase leds[] = {
@@ -245,9 +244,9 @@ TEST_F(EditorTest, AMonoOutputHidesTheStereoSectionAndDisablesItsSwitch)
     mono.inputBuses.add(juce::AudioChannelSet::mono());
     mono.outputBuses.add(juce::AudioChannelSet::mono());
     ASSERT_TRUE(core->setBusesLayout(mono));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
 
-    EXPECT_FALSE(editor->getPanelComponent(Section::stereo).isVisible());
+    EXPECT_TRUE(messageLoop.runUntil(
+        [&] { return !editor->getPanelComponent(Section::stereo).isVisible(); }));
     EXPECT_FALSE(find<juce::Button>(Section::master, "stereo_show")->isEnabled());
     EXPECT_TRUE(getBool("stereo_show"));
     EXPECT_EQ(editor->getHeight(),
@@ -256,9 +255,11 @@ TEST_F(EditorTest, AMonoOutputHidesTheStereoSectionAndDisablesItsSwitch)
 
 TEST_F(EditorTest, LinkedHeadsMirrorRecordAndPlayWithinTheirSectionOnly)
 {
+    // The click is posted; the switch it flips says that it has been handled.
     auto click = [this](Section section, const juce::String& name) {
+        const auto was = getBool(name);
         find<juce::Button>(section, name)->triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        ASSERT_TRUE(messageLoop.runUntil([&] { return getBool(name) != was; })) << name;
     };
 
     for (const auto* id : {"rec2top", "play2top", "rec2bottom", "play2bottom"})

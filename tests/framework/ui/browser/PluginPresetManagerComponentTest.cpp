@@ -133,12 +133,12 @@ TEST_F(BrowserTest, LooksRightOnTheScreen)
     rebuildBrowser();
     browser->bankList->setColour(juce::ListBox::backgroundColourId, juce::Colours::white);
     browser->presetList->setColour(juce::ListBox::backgroundColourId, juce::Colours::white);
-    window.toFront(false);
-
+    // The display is shared with tests running beside this one, whose windows may cover it.
     juce::Image shot;
     ASSERT_TRUE(messageLoop.runUntil(
         [&]
         {
+            window.toFront(false);
             shot = zeltest::testDisplay::captureScreen(window.getScreenBounds());
             return shot.isValid() && shot.getPixelAt(20, 250) == juce::Colours::white;
         }));

@@ -83,6 +83,17 @@ protected:
         loop.runFor(50);
     }
 
+    /** Clicks as a user does (the click is posted) and waits until the click is handled. */
+    bool click(juce::Button& button)
+    {
+        bool handled = false;
+        button.onClick = [&handled] { handled = true; };
+        button.triggerClick();
+        const auto wasHandled = loop.runUntil([&handled] { return handled; });
+        button.onClick = nullptr;
+        return wasHandled;
+    }
+
     static juce::Component* findDialogContent()
     {
         auto& modals = *juce::ModalComponentManager::getInstance();
@@ -145,24 +156,21 @@ TEST_F(NewVersionAvailableComponentTest, EachAnswerIsStoredForThatVersion)
 
     {
         auto component = makeComponent(offered("1.0.9"));
-        child<juce::Button>(*component, "notNowButton")->triggerClick();
-        loop.runFor(20);
+        EXPECT_TRUE(click(*child<juce::Button>(*component, "notNowButton")));
     }
     EXPECT_FALSE(kp::VersionReminders(remindFile()).shouldOffer("1.0.9", now + 1000));
     EXPECT_TRUE(kp::VersionReminders(remindFile()).shouldOffer("1.0.9", now + 86400000));
 
     {
         auto component = makeComponent(offered("1.0.9"));
-        child<juce::Button>(*component, "skipVersionButton")->triggerClick();
-        loop.runFor(20);
+        EXPECT_TRUE(click(*child<juce::Button>(*component, "skipVersionButton")));
     }
     EXPECT_FALSE(kp::VersionReminders(remindFile()).shouldOffer("1.0.9", now + 86400000));
     EXPECT_TRUE(ui.requestsOf(zeltest::ScriptedUiServices::Request::Kind::openWebAddress).empty());
 
     {
         auto component = makeComponent(offered("1.0.9"));
-        child<juce::Button>(*component, "yesButton")->triggerClick();
-        loop.runFor(20);
+        EXPECT_TRUE(click(*child<juce::Button>(*component, "yesButton")));
     }
     const auto opened = ui.requestsOf(zeltest::ScriptedUiServices::Request::Kind::openWebAddress);
     ASSERT_EQ(opened.size(), 1u);
