@@ -62,17 +62,20 @@ struct NumbersInText
     }
 };
 
-/** JUCE's path reader steps past the end of the text when a horizontal or vertical line
-    command is still pending at its end without a number right there. */
+/** JUCE's path reader steps past the end of the text when a horizontal or vertical line finds
+    no number before the end: either its command letter ends the text, or only spaces and
+    commas follow what it last skipped. So a path whose text ends in such a letter is refused,
+    and so is one with horizontal or vertical lines that ends in spaces or commas. */
 bool endsSafelyForThePathReader(const juce::String& pathData)
 {
-    const auto lastCommand = pathData.lastIndexOfAnyOf("MmLlHhVvCcSsQqTtAaZz");
-
-    if (lastCommand < 0 || !juce::String("HhVv").containsChar(pathData[lastCommand]))
-        return true;
-
+    const juce::String lineCommands("HhVv");
     const auto last = pathData.getLastCharacter();
-    return juce::CharacterFunctions::isDigit(last) || last == '.';
+
+    // The same spaces as the reader's.
+    if (juce::CharacterFunctions::isWhitespace(last) || last == ',')
+        return !pathData.containsAnyOf(lineCommands);
+
+    return !lineCommands.containsChar(last);
 }
 
 bool isTransform(const juce::String& attributeName)
