@@ -69,6 +69,13 @@ public:
     /** Asks for background decoding of every numbered frame; only the first call counts. */
     void preloadFrames(PreloadFrames mode);
 
+    /** Whether the preload thread has yet to finish, waiting for the first frame access or
+        decoding; a release meanwhile may see its frames decoded again. Message thread. */
+    bool isPreloading() const
+    {
+        return preloadThread != nullptr && preloadThread->isThreadRunning();
+    }
+
     /** Drops every decoded picture that only the box holds, then stops the release timer. */
     void releaseUnusedFrames();
 

@@ -19,10 +19,13 @@ protected:
         box = std::make_unique<kp::box::Box>(archive.write());
     }
 
+    /** Decodes the frames, and waits for the preload that the first access wakes to end, so
+        that it decodes nothing after a release. */
     void decodeFrames()
     {
         box->getFrame(0);
         box->getFrame(1);
+        ASSERT_TRUE(loop.runUntil([this] { return !box->isPreloading(); }));
     }
 
     zeltest::ScopedMessageLoop loop;
