@@ -39,19 +39,24 @@ __attribute__((target("avx2"))) inline __m256 loadTapPair(const float* low,
     return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)), _mm_loadu_ps(high), 1);
 }
 
-/** catmullRom() on each four-lane half: a function built without AVX may not take or return an
-    __m256 (the registers that pass it differ), so the spline is evaluated on __m128 halves. */
+/** catmullRom() in eight lanes, with its operations in its order, so that each lane equals
+    the float result. Written out rather than instantiated: a function built without AVX may
+    not take or return an __m256 (the registers that pass it differ). */
 __attribute__((target("avx2"))) inline __m256 catmullRomEightLanes(__m256 p0, __m256 p1,
                                                                    __m256 p2, __m256 p3,
                                                                    __m256 t) noexcept
 {
-    const auto low = catmullRom(_mm256_castps256_ps128(p0), _mm256_castps256_ps128(p1),
-                                _mm256_castps256_ps128(p2), _mm256_castps256_ps128(p3),
-                                _mm256_castps256_ps128(t));
-    const auto high = catmullRom(_mm256_extractf128_ps(p0, 1), _mm256_extractf128_ps(p1, 1),
-                                 _mm256_extractf128_ps(p2, 1), _mm256_extractf128_ps(p3, 1),
-                                 _mm256_extractf128_ps(t, 1));
-    return _mm256_set_m128(high, low);
+    const auto half = _mm256_set1_ps(0.5f);
+    const auto inner = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(1.5f), _mm256_sub_ps(p1, p2)),
+                                     _mm256_mul_ps(half, _mm256_sub_ps(p3, p0)));
+    const auto weighted =
+        _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(p0, _mm256_mul_ps(_mm256_set1_ps(2.5f), p1)),
+                                    _mm256_mul_ps(_mm256_set1_ps(2.0f), p2)),
+                      _mm256_mul_ps(half, p3));
+    const auto middle = _mm256_add_ps(weighted, _mm256_mul_ps(t, inner));
+    const auto outer = _mm256_add_ps(_mm256_mul_ps(half, _mm256_sub_ps(p2, p0)),
+                                     _mm256_mul_ps(t, middle));
+    return _mm256_add_ps(p1, _mm256_mul_ps(t, outer));
 }
 
 /** The contiguous cubic read of DelayItem::readCubicContiguous() eight samples at a time, with
