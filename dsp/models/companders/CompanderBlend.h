@@ -49,6 +49,10 @@ public:
     float getMeter(int index) noexcept override;
     void setActive(int newActive) noexcept override;
 
+    /** Off, the log compander's meter is not run (for an owner that never reads it). Set
+        before processing starts. */
+    void setMetering(bool on) noexcept { log.setMetering(on); }
+
 private:
     void takeParameter(int index, float value, float normalised) noexcept override;
     void applyControls(uint32_t changed) noexcept;

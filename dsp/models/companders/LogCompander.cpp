@@ -71,8 +71,11 @@ void LogCompander::process(SampleBlock* outputs, const SampleBlock* inputs) noex
 
     if (active == 0)
     {
-        meter.ballistics.idleBlock();
-        meter.publish();
+        if (metering)
+        {
+            meter.ballistics.idleBlock();
+            meter.publish();
+        }
         return;
     }
 
@@ -94,12 +97,13 @@ void LogCompander::process(SampleBlock* outputs, const SampleBlock* inputs) noex
     {
         float* out = outputs[c].data;
         blockScaleInPlace(out, wetGain);
-        if (c == 0)
+        if (c == 0 && metering)
             meter.ballistics.processBlock(out);
         blockAddScaledInPlace(out, input[c].data, dryGain);
     }
 
-    meter.publish();
+    if (metering)
+        meter.publish();
     channels.fanOut(outputs);
 }
 

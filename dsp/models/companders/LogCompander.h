@@ -39,6 +39,10 @@ public:
     /** The meter in dB (any index); -10000 below a reading of 0.0001. */
     float getMeter(int index) noexcept override;
 
+    /** Off, the meter is not run (for an owner that never reads it): it stays where it was
+        and costs nothing. Set before processing starts. */
+    void setMetering(bool on) noexcept { metering = on; }
+
     /** Channel 0 or 1, for inspection. */
     const LogChannel& channel(int c) const noexcept { return logChannels[c]; }
 
@@ -54,6 +58,7 @@ private:
     CompanderMix mix;
     float inputGain = 1.0f, outputGain = 1.0f;
     PublishedMeter meter;
+    bool metering = true;
     SampleBlock input[2];
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LogCompander)

@@ -39,6 +39,10 @@ public:
     /** Stores the flag only: switching on resets nothing. */
     void setActive(int newActive) noexcept override { active = newActive; }
 
+    /** Off, the level meters are not run (for an owner that never reads them): they stay
+        where they were and cost nothing. Set before processing starts. */
+    void setMetering(bool on) noexcept { frame.meters.setRunning(on); }
+
     /** Lets the level meters fall, at the start of the next block. */
     void decayForSilence(int milliseconds) noexcept override
     {

@@ -42,12 +42,16 @@ void LevelMeterSet::setInputGain(int meter, float gain) noexcept
 
 void LevelMeterSet::take(int meter, const SampleBlock& block) noexcept
 {
+    if (!running)
+        return;
     meters[meter].processBlock(block.data);
     publish(meter);
 }
 
 void LevelMeterSet::idle(int meter) noexcept
 {
+    if (!running)
+        return;
     meters[meter].idleBlock();
     publish(meter);
 }

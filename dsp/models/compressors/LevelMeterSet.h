@@ -31,6 +31,10 @@ public:
     void setFullScaleDb(int meter, float dB) noexcept;
     void setInputGain(int meter, float gain) noexcept;
 
+    /** Off, take and idle do nothing (for an owner that never reads the meters): the readings
+        stay where they were. Set before processing starts. */
+    void setRunning(bool on) noexcept { running = on; }
+
     /** Follows one block with meter and publishes its reading. */
     void take(int meter, const SampleBlock& block) noexcept;
 
@@ -62,4 +66,5 @@ private:
     MeterBallistics meters[numMeters];
     std::atomic<float> readings[numMeters];
     std::atomic<int> pendingDecayMs{-1};
+    bool running = true;
 };

@@ -88,15 +88,29 @@ void DeEsser::process(SampleBlock* out, const SampleBlock* in) noexcept
     else
         cueCurrent = cueTarget;
 
+    // The dip's bilinear transform, with everything but the denominator's s term taken out of
+    // the sample loop: the section (s^2 + D s + w^2) / (s^2 + (1 + A m) D s + w^2).
     const double w = 2.0 * 3.141592653589793 * 1.8 * frequency;
     const double damping = w / 0.7;
     const double w2 = w * w;
+    const double k = 2.0 * static_cast<double>(sampleRate);
+    const double kk = k * k;
+    const double outer = kk + w2;
+    const double zeroSum = outer + damping * k, zeroDifference = outer - damping * k;
+    const double middle = 2.0 * (w2 - kk);
     float c = cueCurrent;
 
     for (int i = 0; i < n; ++i)
     {
-        dip[0].setAnalog(1.0, damping, w2, 1.0, (1.0 + amount * measure.data[i]) * damping, w2);
-        dip[1].copyDesignFrom(dip[0]);
+        const double poleTerm = (1.0 + amount * measure.data[i]) * damping * k;
+        const double scale = 1.0 / (outer + poleTerm);
+        auto& section = dip[0];
+        section.b0 = static_cast<float>(zeroSum * scale);
+        section.b1 = static_cast<float>(middle * scale);
+        section.b2 = static_cast<float>(zeroDifference * scale);
+        section.a1 = -section.b1;
+        section.a2 = static_cast<float>((poleTerm - outer) * scale);
+        dip[1].copyDesignFrom(section);
 
         for (int ch = 0; ch < channels; ++ch)
         {

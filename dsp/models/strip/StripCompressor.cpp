@@ -43,6 +43,9 @@ StripCompressor::StripCompressor()
     for (const auto& [row, value] : levelerRows)
         leveler.setParameter(row, false, value);
 
+    // The strip shows only the gain reduction, not the level meters.
+    drive.setMetering(false);
+    leveler.setMetering(false);
     setModel(0);
 }
 

@@ -198,6 +198,7 @@ VoiceStripDSP::VoiceStripDSP()
     enhancer.setParameter(Blend::dry, false, 90.0f);
     enhancer.setParameter(Blend::wet, false, 10.0f);
     enhancer.setParameter(Blend::level, false, 0.0f);
+    enhancer.setMetering(false); // the strip shows no enhancer meter
     applyControl(enhancerModel, 0.0f);
     deBoxer.setModel(0);
     deEsser.setModel(0);
