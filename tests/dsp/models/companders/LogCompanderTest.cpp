@@ -85,6 +85,18 @@ TEST(LogCompander, QuietInputSeesTheRestingGain)
                 measures::toDb(emphasis * 4.0 * 12.182494 * 0.08), 0.2);
 }
 
+TEST(LogCompander, MeteringOffLeavesTheMeterAndNotTheSound)
+{
+    auto metered = wetRig();
+    auto unmetered = wetRig();
+    static_cast<LogCompander&>(unmetered.model()).setMetering(false);
+
+    const auto tone = signals::sine(8192, 1000.0, 44100.0, 0.5f);
+    EXPECT_EQ(metered.render(tone), unmetered.render(tone));
+    EXPECT_GT(metered.facade().getMeter(0), -40.0f);
+    EXPECT_EQ(unmetered.facade().getMeter(0), -10000.0f);
+}
+
 TEST(LogCompander, InactiveLeavesTheOutputsAndLetsTheMeterFall)
 {
     LogCompander model;

@@ -377,6 +377,23 @@ TEST(DynamicsLeveler, MetersReadTheCellAndQueriesLetTheReadingsFall)
         EXPECT_EQ(facade.getMeter(sideMeter), 0.0f) << sideMeter;
 }
 
+TEST(DynamicsLeveler, MeteringOffLeavesTheLevelMetersAndNotTheSound)
+{
+    Rig metered, unmetered;
+    static_cast<DynamicsLeveler&>(unmetered.model()).setMetering(false);
+    const float resting = unmetered.facade().getMeter(M::inputMeter);
+    for (auto* rig : {&metered, &unmetered})
+        rig->set({{P::peakReduction, 60.0f}});
+
+    const auto tone = signals::sine(8192, 1000.0, rate, 0.5f);
+    EXPECT_EQ(metered.render(tone), unmetered.render(tone));
+    EXPECT_GT(metered.facade().getMeter(M::inputMeter), -60.0f);
+    EXPECT_EQ(unmetered.facade().getMeter(M::inputMeter), resting);
+    EXPECT_EQ(unmetered.facade().getMeter(M::outputMeter), resting);
+    EXPECT_EQ(metered.facade().getMeter(M::gainReductionMeter),
+              unmetered.facade().getMeter(M::gainReductionMeter));
+}
+
 TEST(DynamicsLeveler, SoloingTheMidMutesTheProcessedSide)
 {
     Rig rig;
