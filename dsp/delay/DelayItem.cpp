@@ -1,6 +1,7 @@
 #include "dsp/delay/DelayItem.h"
 
 #include "dsp/core/AlignedMemory.h"
+#include "dsp/core/CpuFeatures.h"
 #include "dsp/interpolators/CatmullRom.h"
 #include "dsp/core/SampleBlock.h"
 
@@ -28,9 +29,6 @@ constexpr int64_t maxContiguousSpread = 1 << 17;
 // the comb's 20.12 format holds 524287 samples.
 constexpr float maxReaderDelaySamples = 1073741824.0f;
 constexpr float maxCombDelaySamples = 524287.9375f;
-
-// Chosen once at start-up: the cubic reader's 8-lane form where the processor has AVX2.
-const bool cpuHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
 
 /** Four samples from low in the lower half, four from high in the upper half. */
 __attribute__((target("avx2"))) inline __m256 loadTapPair(const float* low,
@@ -294,7 +292,7 @@ DelayItem::ReaderDelay DelayItem::readBlockCubic(float* out, ReaderDelay oldDela
         const auto delay = (int32_t)(first - (shortest << readerFractionBits));
         const auto origin = (int)(start + spread);
 
-        if (cpuHasAvx2)
+        if (cpufeatures::hasAvx2())
         {
             if (spread == 0)
                 readCubicContiguousAvx2<true>(buffer, out, delay, (int32_t)step, origin, gain);
