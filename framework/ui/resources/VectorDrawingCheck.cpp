@@ -17,21 +17,22 @@ bool isDrawingElement(const juce::String& tag)
 }
 
 /** The numbers written in a text: their largest magnitude and the sum of their magnitudes (a
-    path's relative moves add up). A colour such as "#1e9999" is no number. Non-finite numbers
-    come out as infinity. */
+    path's relative moves add up). Where the text may hold colours, a colour such as "#1e9999"
+    is no number; elsewhere JUCE's readers step over the "#" and read what follows. Non-finite
+    numbers come out as infinity. */
 struct NumbersInText
 {
     double largest = 0.0;
     double sum = 0.0;
 
-    explicit NumbersInText(const juce::String& text)
+    NumbersInText(const juce::String& text, bool mayHoldColours)
     {
         const auto utf8 = text.toStdString();
         const char* position = utf8.c_str();
 
         while (*position != 0)
         {
-            if (*position == '#')
+            if (*position == '#' && mayHoldColours)
             {
                 for (++position; std::isalnum((unsigned char)*position) != 0; ++position)
                 {
@@ -78,46 +79,71 @@ bool endsSafelyForThePathReader(const juce::String& pathData)
     return !lineCommands.containsChar(last);
 }
 
+/** The attributes whose values JUCE reads as colours; "style" holds colours among the rest. */
+bool holdsColours(const juce::String& attributeName)
+{
+    static const juce::StringArray colourAttributes{"fill",        "stroke",         "stop-color",
+                                                    "color",       "flood-color",    "lighting-color",
+                                                    "style"};
+    return colourAttributes.contains(attributeName);
+}
+
 bool isTransform(const juce::String& attributeName)
 {
     return attributeName.endsWithIgnoreCase("transform");
 }
 
-/** How much a transform or a view box can enlarge what it holds, bounded from above. */
-double enlargementOf(const juce::XmlElement& element, double largestNumber)
+/** How much the transforms and view boxes of a document can enlarge what they hold, bounded
+    from above: every one of them is counted as if all applied to the largest path. A view box
+    enlarges by at most the largest number over its smaller side, known once the whole document
+    is read. */
+struct Enlargement
 {
-    double factor = 1.0;
+    double ofTransforms = 1.0;
+    juce::Array<double> viewBoxSides;
 
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-        if (isTransform(element.getAttributeName(i)))
-            factor *= 1.0 + NumbersInText(element.getAttributeValue(i)).sum;
-
-    const auto viewBox =
-        juce::StringArray::fromTokens(element.getStringAttribute("viewBox"), " ,", "");
-
-    if (viewBox.size() >= 4)
+    void add(const juce::XmlElement& element)
     {
-        const auto smallestSide = std::min(std::fabs(viewBox[2].getDoubleValue()),
-                                           std::fabs(viewBox[3].getDoubleValue()));
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+            if (isTransform(element.getAttributeName(i)))
+                ofTransforms *= 1.0 + NumbersInText(element.getAttributeValue(i), false).sum;
 
-        if (smallestSide > 0.0)
-            factor *= std::max(1.0, largestNumber / smallestSide);
+        const auto viewBox =
+            juce::StringArray::fromTokens(element.getStringAttribute("viewBox"), " ,", "");
+
+        if (viewBox.size() >= 4)
+        {
+            const auto smallestSide = std::min(std::fabs(viewBox[2].getDoubleValue()),
+                                               std::fabs(viewBox[3].getDoubleValue()));
+
+            if (smallestSide > 0.0)
+                viewBoxSides.add(smallestSide);
+        }
     }
 
-    return factor;
-}
+    double factor(double largestNumber) const
+    {
+        auto result = ofTransforms;
+
+        for (const auto side : viewBoxSides)
+            result *= std::max(1.0, largestNumber / side);
+
+        return result;
+    }
+};
 
 struct DocumentMeasure
 {
     double largestSum = 0.0;
     double largestNumber = 0.0;
+    Enlargement enlargement;
     juce::String refusal;
 
     void visit(const juce::XmlElement& element)
     {
         if (element.isTextElement())
         {
-            addText(element.getText());
+            addText(element.getText(), true);
             return;
         }
 
@@ -136,28 +162,20 @@ struct DocumentMeasure
         }
 
         for (int i = 0; i < element.getNumAttributes(); ++i)
-            addText(element.getAttributeValue(i));
+            addText(element.getAttributeValue(i), holdsColours(element.getAttributeName(i)));
+
+        enlargement.add(element);
 
         for (const auto* child : element.getChildIterator())
             if (refusal.isEmpty())
                 visit(*child);
     }
 
-    void addText(const juce::String& text)
+    void addText(const juce::String& text, bool mayHoldColours)
     {
-        const NumbersInText numbers(text);
+        const NumbersInText numbers(text, mayHoldColours);
         largestSum = std::max(largestSum, numbers.sum);
         largestNumber = std::max(largestNumber, numbers.largest);
-    }
-
-    double enlargement(const juce::XmlElement& element) const
-    {
-        auto factor = element.isTextElement() ? 1.0 : enlargementOf(element, largestNumber);
-
-        for (const auto* child : element.getChildIterator())
-            factor *= enlargement(*child);
-
-        return factor;
     }
 };
 } // namespace
@@ -170,8 +188,7 @@ juce::Result VectorDrawingCheck::check(const juce::XmlElement& document)
     if (measure.refusal.isNotEmpty())
         return juce::Result::fail(measure.refusal);
 
-    // Every enlargement is counted as if all of them applied to the largest path.
-    if (!(measure.largestSum * measure.enlargement(document) <= maxExtent))
+    if (!(measure.largestSum * measure.enlargement.factor(measure.largestNumber) <= maxExtent))
         return juce::Result::fail("The drawing's coordinates are out of range");
 
     return juce::Result::ok();
