@@ -4,6 +4,7 @@
 #include "dsp/filters/BiquadraticFilter.h"
 #include "dsp/filters/FirstOrderSection.h"
 #include "dsp/filters/FourLanes.h"
+#include "dsp/filters/SectionRunWeights.h"
 
 #include <cmath>
 
@@ -61,26 +62,11 @@ FirstOrderSection matchedFirstOrder(float sampleRate, double numS, double num0, 
     section.setAnalogMatched(numS, num0, denS, den0);
     return section;
 }
-/** The first four outputs of y = a1 y1 + a2 y2 without input, from the given last two. */
-void freeResponse(float a1, float a2, float last, float beforeLast, float* response) noexcept
-{
-    for (int k = 0; k < 4; ++k)
-    {
-        const auto y = a1 * last + a2 * beforeLast;
-        response[k] = y;
-        beforeLast = last;
-        last = y;
-    }
-}
+
 /** One section's run over a 32-sample block. The constructor takes the feed-forward sums
     b0 x + b1 x1 + b2 x2 of the whole block, four samples at a time, before any output is
-    written (so out may be in); step() then runs the feedback for the next four samples.
-
-    Within a group, the forward sums are spread by the section's impulse response h (three
-    shifted adds, off the critical path). The last two outputs of the previous group, L = y1 and
-    B = y2, enter as L times the response to y1 = y2 = 1 plus (B - L) times the response to
-    y2 = 1: with poles near z = 1 both responses stay small, where those to y1 and y2 alone
-    would grow and cancel. */
+    written (so out may be in); step() then runs the feedback for the next four samples (see
+    BiquadRunWeights; the shifted adds stay off the critical path). */
 class BiquadBlockRun
 {
 public:
@@ -101,17 +87,12 @@ public:
         s.x1 = in[31];
         s.x2 = in[30];
 
-        const auto h1 = s.a1;
-        const auto h2 = s.a1 * h1 + s.a2;
-        const auto h3 = s.a1 * h2 + s.a2 * h1;
-        alignas(16) float fromBoth[4], fromBeforeLast[4];
-        freeResponse(s.a1, s.a2, 1.0f, 1.0f, fromBoth);
-        freeResponse(s.a1, s.a2, 0.0f, 1.0f, fromBeforeLast);
-        spread1 = _mm_set1_ps(h1);
-        spread2 = _mm_set1_ps(h2);
-        spread3 = _mm_set1_ps(h3);
-        bothWeights = _mm_load_ps(fromBoth);
-        beforeLastWeights = _mm_load_ps(fromBeforeLast);
+        const BiquadRunWeights weights(s);
+        spread1 = _mm_set1_ps(weights.spread1);
+        spread2 = _mm_set1_ps(weights.spread2);
+        spread3 = _mm_set1_ps(weights.spread3);
+        bothWeights = _mm_loadu_ps(weights.fromBoth);
+        beforeLastWeights = _mm_loadu_ps(weights.fromBeforeLast);
         last = _mm_set1_ps(s.y1);
         beforeLast = _mm_set1_ps(s.y2);
     }

@@ -1,6 +1,7 @@
 #include "dsp/filters/FirstOrderSection.h"
 
 #include "dsp/filters/FourLanes.h"
+#include "dsp/filters/SectionRunWeights.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,10 +15,8 @@ constexpr float passThroughGainTolerance = 0.01f;
 
 /** One section's run over a 32-sample block. The constructor takes the feed-forward sums
     b0 x + b1 x1 of the whole block, four samples at a time, before any output is written (so
-    out may be in); step() then runs the feedback for the next four samples: within a group of
-    four, each output is its forward sum plus the earlier ones of the group weighted by powers
-    of a1 (two shifted adds, off the critical path), plus a1^(k+1) times the last output of the
-    previous group. */
+    out may be in); step() then runs the feedback for the next four samples (see
+    FirstOrderRunWeights; the shifted adds stay off the critical path). */
 class FirstOrderBlockRun
 {
 public:
@@ -32,11 +31,10 @@ public:
                                                  _mm_mul_ps(gain1, _mm_loadu_ps(in + i - 1))));
         s.x1 = in[31];
 
-        const auto a = s.a1;
-        const auto aSquared = a * a;
-        feedback = _mm_set1_ps(a);
-        feedbackSquared = _mm_set1_ps(aSquared);
-        powers = _mm_setr_ps(a, aSquared, aSquared * a, aSquared * aSquared);
+        const FirstOrderRunWeights weights(s);
+        feedback = _mm_set1_ps(weights.feedback);
+        feedbackSquared = _mm_set1_ps(weights.feedbackSquared);
+        powers = _mm_loadu_ps(weights.powers);
         previous = _mm_set1_ps(s.y1);
     }
 

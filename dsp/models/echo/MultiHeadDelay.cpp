@@ -3,6 +3,8 @@
 #include "dsp/models/common/TableParameter.h"
 
 #include "dsp/core/BlockOps.h"
+#include "dsp/core/CpuFeatures.h"
+#include "dsp/filters/StereoBlockLanes.h"
 #include "dsp/models/echo/EchoMath.h"
 
 #include <algorithm>
@@ -51,6 +53,41 @@ template <typename T> void storeRelaxed(std::atomic<T>& target, T value) noexcep
 template <typename T> T loadRelaxed(const std::atomic<T>& source) noexcept
 {
     return source.load(std::memory_order_relaxed);
+}
+
+/** The output stages of a channel pair with both channels side by side in the halves of AVX2
+    registers: the tone shelves and the equalisers in place, then outputs = outputs x wet +
+    dryInputs x dry, each with the float operations of its stage in process(); no fused
+    multiply-add. Both channels share each design. */
+__attribute__((target("avx2"))) void finishPairWithAvx2(FirstOrderSection (&toneShelf)[2],
+                                                        BiquadSection* const (&equalisers)[2],
+                                                        SampleBlock* outputs,
+                                                        const float* const (&dryInputs)[2],
+                                                        float wet, float dry) noexcept
+{
+    StereoBlockLanes block;
+    block.load(outputs[0].data, outputs[1].data);
+    block.runFirstOrder(toneShelf[0], toneShelf[1]);
+
+    for (auto* eq : equalisers)
+    {
+        if (eq[0].isPassThrough())
+            block.passBiquad(eq[0], eq[1]);
+        else
+            block.runBiquad(eq[0], eq[1]);
+    }
+
+    const __m256 wetGain = _mm256_set1_ps(wet), dryGain = _mm256_set1_ps(dry);
+
+    for (int k = 0; k < StereoBlockLanes::numGroups; ++k)
+    {
+        const __m256 dryPair = StereoBlockLanes::pairOf(_mm_loadu_ps(dryInputs[0] + 4 * k),
+                                                        _mm_loadu_ps(dryInputs[1] + 4 * k));
+        block.groups[k] =
+            _mm256_add_ps(_mm256_mul_ps(block.groups[k], wetGain), _mm256_mul_ps(dryPair, dryGain));
+    }
+
+    block.store(outputs[0].data, outputs[1].data);
 }
 } // namespace
 
@@ -294,6 +331,14 @@ void MultiHeadDelay::process(SampleBlock* outputs, const SampleBlock* inputs) no
 
     const float wet = mixGain * outGain * wetGainScale;
     const float dry = (1.0f - mixGain) * outGain;
+
+    if (numOutputs == 2 && cpufeatures::hasAvx2())
+    {
+        BiquadSection* const equalisers[] = {eq1, eq2};
+        const float* const dryInputs[] = {inputs[0].data, inputs[numInputs - 1].data};
+        finishPairWithAvx2(toneShelf, equalisers, outputs, dryInputs, wet, dry);
+        return;
+    }
 
     if (numOutputs == 2)
         processOutputPair(outputs);

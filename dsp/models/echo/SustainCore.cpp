@@ -1,6 +1,8 @@
 #include "dsp/models/echo/SustainCore.h"
 
 #include "dsp/core/BlockOps.h"
+#include "dsp/core/CpuFeatures.h"
+#include "dsp/filters/StereoBlockLanes.h"
 #include "dsp/models/echo/EchoMath.h"
 
 #include <cmath>
@@ -12,6 +14,46 @@ constexpr float stateFloor = 1.0e-6f;
 // Below it the series of e^step to step^3 is off by less than step^4 / 24 = 1.5e-16.
 constexpr double largestSeriesStep = 1.0 / 4096.0;
 
+// The two-channel stages with both channels side by side in the halves of AVX2 registers, with
+// the float operations of the stages in process(); no fused multiply-add.
+
+/** level = (|left| + |right|) / 2 of the detector filters' outputs. */
+__attribute__((target("avx2"))) void
+detectPairWithAvx2(FirstOrderSection (&filters)[2], float* level, const SampleBlock* in) noexcept
+{
+    StereoBlockLanes block;
+    block.load(in[0].data, in[1].data);
+    block.runFirstOrder(filters[0], filters[1]);
+
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 half = _mm_set1_ps(0.5f);
+
+    for (int k = 0; k < StereoBlockLanes::numGroups; ++k)
+    {
+        const __m128 left = _mm_and_ps(_mm256_castps256_ps128(block.groups[k]), magnitude);
+        const __m128 right = _mm_and_ps(_mm256_extractf128_ps(block.groups[k], 1), magnitude);
+        _mm_store_ps(level + 4 * k, _mm_mul_ps(_mm_add_ps(left, right), half));
+    }
+}
+
+/** out = filters(in x gain) x outputGain. */
+__attribute__((target("avx2"))) void shapePairWithAvx2(BiquadSection (&filters)[2],
+                                                       SampleBlock* out, const SampleBlock* in,
+                                                       const float* gain, float outputGain) noexcept
+{
+    StereoBlockLanes block;
+    block.load(in[0].data, in[1].data);
+
+    for (int k = 0; k < StereoBlockLanes::numGroups; ++k)
+    {
+        const __m128 g = _mm_load_ps(gain + 4 * k);
+        block.groups[k] = _mm256_mul_ps(block.groups[k], StereoBlockLanes::pairOf(g, g));
+    }
+
+    block.runBiquad(filters[0], filters[1]);
+    block.scale(outputGain);
+    block.store(out[0].data, out[1].data);
+}
 } // namespace
 
 void SustainCore::init() noexcept
@@ -72,8 +114,13 @@ void SustainCore::process(SampleBlock out[2], const SampleBlock* in) noexcept
     // The detector filters see the input before the gain, so they run ahead over the block;
     // only the gain state is sample by sample.
     alignas(16) float level[SampleBlock::numSamples];
+    const bool pairWithAvx2 = channels == 2 && cpufeatures::hasAvx2();
 
-    if (channels == 2)
+    if (pairWithAvx2)
+    {
+        detectPairWithAvx2(detectorFilter, level, in);
+    }
+    else if (channels == 2)
     {
         alignas(16) float right[SampleBlock::numSamples];
         FirstOrderSection::processTwoBlocksTo(detectorFilter[0], level, in[0].data,
@@ -126,13 +173,19 @@ void SustainCore::process(SampleBlock out[2], const SampleBlock* in) noexcept
 
     state = s;
 
-    for (int c = 0; c < channels; ++c)
-        blockMultiply(out[c].data, in[c].data, gain);
-
     if (state < stateFloor)
         state = stateFloor;
 
     outputGain = glideControl(outputGain, outputGainTarget.load(std::memory_order_relaxed));
+
+    if (pairWithAvx2)
+    {
+        shapePairWithAvx2(outputFilter, out, in, gain, outputGain);
+        return;
+    }
+
+    for (int c = 0; c < channels; ++c)
+        blockMultiply(out[c].data, in[c].data, gain);
 
     if (channels == 2)
         BiquadSection::processTwoBlocksTo(outputFilter[0], out[0].data, out[0].data,
