@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include <emmintrin.h>
 
@@ -23,10 +25,6 @@ constexpr float calibrationOffsetDb = -14.0f;
 constexpr float defaultPpmGain = 5.2f;
 constexpr float defaultCeiling = 2.0f;
 constexpr float envelopeFloor = 1.0e-6f;
-
-// Rising samples of two meters' last blocks above which processTwoBlocks() runs them in lanes:
-// measured on the echo, the branches win below about two rising samples per meter.
-constexpr int risingSamplesForLanes = 4;
 } // namespace
 
 /** One envelope's per-sample follower, in locals, so that the loop-carried envelope stays in
@@ -34,9 +32,8 @@ constexpr int risingSamplesForLanes = 4;
 struct MeterBallistics::EnvelopeFollower
 {
     explicit EnvelopeFollower(const MeterBallistics& meter) noexcept
-        : scale((meter.mode == vuMode ? meter.vuGain : meter.ppmGain) * meter.inputGain),
-          hold(1.0f - meter.releaseCoef), attack(meter.attackCoef), top(meter.ceiling),
-          envelope(meter.envelope)
+        : scale(meter.levelScale()), hold(1.0f - meter.releaseCoef), attack(meter.attackCoef),
+          top(meter.ceiling), envelope(meter.envelope)
     {
     }
 
@@ -47,7 +44,6 @@ struct MeterBallistics::EnvelopeFollower
 
         if (envelope < target)
         {
-            ++rises;
             envelope += (target - envelope) * attack;
             if (envelope > top)
                 envelope = top;
@@ -58,15 +54,10 @@ struct MeterBallistics::EnvelopeFollower
         }
     }
 
-    void storeTo(MeterBallistics& meter) const noexcept
-    {
-        meter.envelope = envelope;
-        meter.risingSamples = rises;
-    }
+    void storeTo(MeterBallistics& meter) const noexcept { meter.envelope = envelope; }
 
     const float scale, hold, attack, top;
     float envelope;
-    int rises = 0;
 };
 
 void MeterBallistics::init() noexcept
@@ -77,7 +68,6 @@ void MeterBallistics::init() noexcept
     ppmGain = defaultPpmGain;
     ceiling = defaultCeiling;
     inputGain = 1.0f;
-    risingSamples = 0;
     setMode(vuMode);
     reset();
 }
@@ -162,69 +152,90 @@ float MeterBallistics::processBlock(const float* data) noexcept
 void MeterBallistics::processTwoBlocks(MeterBallistics& first, const float* firstData,
                                        MeterBallistics& second, const float* secondData) noexcept
 {
-    // A rising sample costs the branch of processBlock() a likely misprediction; where they
-    // are rare, the branches are cheaper than the selects' longer chain.
-    if (first.risingSamples + second.risingSamples <= risingSamplesForLanes)
-    {
-        // Interleaved, so that the two release chains overlap.
-        EnvelopeFollower a(first), b(second);
-
-        for (int i = 0; i < blockSize; ++i)
-        {
-            a.follow(std::abs(firstData[i]));
-            b.follow(std::abs(secondData[i]));
-        }
-
-        a.storeTo(first);
-        b.storeTo(second);
-        first.smooth();
-        second.smooth();
-        return;
-    }
-
     // Lane 0 follows the first meter and lane 1 the second; lanes 2 and 3 are thrown away.
     const auto pairOf = [&](auto value)
     { return _mm_setr_ps(value(first), value(second), 0.0f, 0.0f); };
-    const auto scale = pairOf([](const MeterBallistics& m)
-                              { return (m.mode == vuMode ? m.vuGain : m.ppmGain) * m.inputGain; });
     const auto hold = pairOf([](const MeterBallistics& m) { return 1.0f - m.releaseCoef; });
     const auto attack = pairOf([](const MeterBallistics& m) { return m.attackCoef; });
     const auto top = pairOf([](const MeterBallistics& m) { return m.ceiling; });
     const auto magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    auto e = pairOf([](const MeterBallistics& m) { return m.envelope; });
-    auto rising01 = _mm_setzero_si128();
 
-    const auto follow = [&](__m128 x)
+    // The targets, and the samples where either envelope may rise: elsewhere both only fall.
+    alignas(16) float targets[2][blockSize];
+    uint32_t mayRise = 0;
+
+    for (int m = 0; m < 2; ++m)
     {
-        const auto target = _mm_mul_ps(scale, _mm_and_ps(x, magnitude));
-        const auto rising = _mm_min_ps(_mm_add_ps(e, _mm_mul_ps(_mm_sub_ps(target, e), attack)), top);
+        const auto& meter = m == 0 ? first : second;
+        const float* data = m == 0 ? firstData : secondData;
+        const auto meterScale = _mm_set1_ps(meter.levelScale());
+        const auto bound = _mm_set1_ps(meter.fallingBound());
+
+        for (int i = 0; i < blockSize; i += 4)
+        {
+            const auto target =
+                _mm_mul_ps(meterScale, _mm_and_ps(_mm_loadu_ps(data + i), magnitude));
+            _mm_store_ps(targets[m] + i, target);
+            mayRise |= static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(target, bound))) << i;
+        }
+    }
+
+    // The branch on mayRise depends on the input alone, so it is resolved long before the
+    // envelope's chain reaches it; where an envelope may rise, the lanes select without a
+    // branch, as the envelope's own rise would be mispredicted.
+    auto e = pairOf([](const MeterBallistics& m) { return m.envelope; });
+
+    for (int i = 0; i < blockSize; ++i)
+    {
+        if ((mayRise & (1u << i)) == 0)
+        {
+            e = _mm_mul_ps(e, hold);
+            continue;
+        }
+
+        const auto target =
+            _mm_unpacklo_ps(_mm_load_ss(targets[0] + i), _mm_load_ss(targets[1] + i));
+        const auto rising =
+            _mm_min_ps(_mm_add_ps(e, _mm_mul_ps(_mm_sub_ps(target, e), attack)), top);
         const auto falling = _mm_mul_ps(e, hold);
         const auto rises = _mm_cmplt_ps(e, target);
         e = _mm_or_ps(_mm_and_ps(rises, rising), _mm_andnot_ps(rises, falling));
-        rising01 = _mm_sub_epi32(rising01, _mm_castps_si128(rises)); // +1 where it rose
-    };
-
-    for (int i = 0; i < blockSize; i += 4)
-    {
-        // Samples i and i + 1 of both meters, then i + 2 and i + 3.
-        const auto a = _mm_loadu_ps(firstData + i), b = _mm_loadu_ps(secondData + i);
-        const auto early = _mm_unpacklo_ps(a, b), late = _mm_unpackhi_ps(a, b);
-        follow(early);
-        follow(_mm_movehl_ps(early, early));
-        follow(late);
-        follow(_mm_movehl_ps(late, late));
     }
 
     alignas(16) float envelopes[4];
     _mm_store_ps(envelopes, e);
     first.envelope = envelopes[0];
     second.envelope = envelopes[1];
-    alignas(16) int rises[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(rises), rising01);
-    first.risingSamples = rises[0];
-    second.risingSamples = rises[1];
     first.smooth();
     second.smooth();
+}
+
+float MeterBallistics::levelScale() const noexcept
+{
+    return (mode == vuMode ? vuGain : ppmGain) * inputGain;
+}
+
+float MeterBallistics::fallingBound() const noexcept
+{
+    // Rounding to nearest keeps the order, so an envelope that only falls from min(envelope,
+    // ceiling) bounds this one from below, which a rise (never below its start nor the
+    // ceiling) cannot undercut. While the products stay normal floats, 32 of them lose less
+    // than 32 x 2^-24 of the exact hold^32, which the margin covers. Out of these conditions
+    // every sample may rise.
+    constexpr double margin = 1.0 - 1.0 / 65536.0;
+    constexpr double smallestBound = 1.0e-30;
+    const float hold = 1.0f - releaseCoef;
+    double holdPower = hold; // to the 32nd, by five squarings
+
+    for (int power = 1; power < blockSize; power *= 2)
+        holdPower *= holdPower;
+
+    const double bound = std::min(envelope, ceiling) * holdPower * margin;
+
+    if (!(bound > smallestBound && hold >= 0.0f && hold <= 1.0f && attackCoef >= 0.0f))
+        return -std::numeric_limits<float>::infinity();
+
+    return static_cast<float>(bound);
 }
 
 float MeterBallistics::processStereoBlock(const SampleBlock* pair) noexcept

@@ -41,9 +41,9 @@ struct MeterBallistics
     float processBlock(const float* data) noexcept;
 
     /** Follows one channel's 32 samples in each of two meters, as first.processBlock(firstData)
-        and second.processBlock(secondData) would; their new readings are in their reading
-        fields. Where the envelopes rose often in the last block, the two run side by side in
-        SIMD lanes without branches, with the same float operations. */
+        and second.processBlock(secondData) would, with the same float operations; their new
+        readings are in their reading fields. The two envelopes run side by side in SIMD lanes,
+        without branches on their values. */
     static void processTwoBlocks(MeterBallistics& first, const float* firstData,
                                  MeterBallistics& second, const float* secondData) noexcept;
 
@@ -72,12 +72,16 @@ struct MeterBallistics
     float vuGain, ppmGain; ///< level scaling of each mode
     float ceiling;         ///< the largest envelope value
     float inputGain;
-    int risingSamples; ///< samples of the last block in which the envelope rose
 
 private:
     struct EnvelopeFollower;
 
     void updateCoefficients(double smoothingW) noexcept;
+    /** The gain from level to target in the current mode. */
+    float levelScale() const noexcept;
+    /** A value that the envelope cannot fall below in the next block: where the target stays
+        at or below it, the envelope falls. */
+    float fallingBound() const noexcept;
     template <typename Level> float follow(Level&& level) noexcept;
     float smooth() noexcept;
 };

@@ -248,8 +248,8 @@ TEST(MeterBallisticsTest, NonFiniteInputNeverReachesTheReading)
 
 TEST(MeterBallisticsTest, TwoBlocksAtOnceFollowAsTwoSingleBlocksDo)
 {
-    // Noise crosses the envelope at random (the lanes' path), a steady tone seldom (the
-    // branches' path); the pairs switch between them as the signals change.
+    // Noise crosses the envelope at random, a steady tone seldom, silence never; halfway
+    // through each pair of signals the second meters' ceiling drops below their envelopes.
     std::minstd_rand random(7);
     std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
     const std::function<float(int)> signals[] = {
@@ -269,6 +269,10 @@ TEST(MeterBallisticsTest, TwoBlocksAtOnceFollowAsTwoSingleBlocksDo)
         for (const auto& secondSignal : signals)
             for (int k = 0; k < 40; ++k, n += blockSize)
             {
+                if (k % 20 == 0)
+                    for (auto* meter : {&pairSecond, &singleSecond})
+                        meter->setFullScaleDb(k == 0 ? 6.0f : -12.0f);
+
                 for (int i = 0; i < blockSize; ++i)
                 {
                     first.data[i] = firstSignal(n + i);
