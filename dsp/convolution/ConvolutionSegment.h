@@ -1,12 +1,14 @@
 #pragma once
 
+#include "dsp/convolution/FrequencyDelayLine.h"
 #include "dsp/core/AlignedFloatArray.h"
 #include "dsp/fft/RealFft.h"
 
 #include <vector>
 
 /** One uniformly partitioned overlap-save convolver: a stretch of an impulse response cut
-    into P partitions of N samples, with a frequency-domain delay line of P accumulators.
+    into P partitions of N samples, with a frequency-domain delay line of the last P input
+    spectra.
 
     It takes base blocks of B samples (32, or 16 at half rate). With N = B each block is
     transformed, multiplied and transformed back at once, without latency. A larger segment
@@ -50,11 +52,9 @@ private:
     enum class StepKind
     {
         idle,
-        partitions,   // count whole partitions from the cursor on
+        blocks,       // bin blocks offset .. offset + count - 1 of every partition
         forwardStage, // forward stage number count
-        inverseStage, // inverse stage number count
-        firstBins,    // the next partition, bins 0 .. count - 1
-        moreBins      // the same partition, bins offset .. offset + count - 1
+        inverseStage  // inverse stage number count
     };
 
     struct Step
@@ -64,12 +64,10 @@ private:
         int offset = 0;
     };
 
-    bool buildPartitionSchedule();
-    bool buildBinSchedule();
+    bool buildStagedSchedule();
+    void spreadBlocks(int firstStep, int numBlockSteps);
     void processSingle(float* out, const float* in) noexcept;
     void runStep(const Step& work) noexcept;
-    float* slot(int index) noexcept;
-    const float* spectrum(int partition) const noexcept;
 
     RealFft fft; // size M = 2N
     int partitionSize = 0, transformSize = 0, numPartitions = 0, baseBlock = 0, numSteps = 0;
@@ -77,15 +75,12 @@ private:
 
     AlignedFloatArray input[2]; // the period being filled and the previous one, N each
     AlignedFloatArray output;   // the N samples being played out
-    AlignedFloatArray fftBuffer;
-    AlignedFloatArray accumulators; // P slots of M floats
-    AlignedFloatArray spectra;      // P partition spectra of M floats
-    std::vector<Step> schedule;     // one entry per step of the period
+    AlignedFloatArray fftBuffer; // M floats: the input's spectrum, then the output's
+    FrequencyDelayLine line;
+    std::vector<Step> schedule; // one entry per step of the period
 
-    int ring = 0;    // the slot due at the end of this period
     int current = 0; // the input buffer being filled
     int step = 0;
-    int cursor = 0; // the partition being multiplied
 
     ConvolutionSegment(const ConvolutionSegment&) = delete;
     ConvolutionSegment& operator=(const ConvolutionSegment&) = delete;
