@@ -1,21 +1,15 @@
 #include "dsp/fft/RealFft.h"
 
+#include "dsp/fft/FftwPlanner.h"
+
 #include <fftw3.h>
 
 #include <algorithm>
-#include <mutex>
 
 #include <xmmintrin.h>
 
 namespace
 {
-/** FFTW's planner is not thread-safe: every plan is made and destroyed under this lock. */
-std::mutex& plannerLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
 fftwf_complex* asComplex(AlignedFloatArray& floats) noexcept
 {
     return reinterpret_cast<fftwf_complex*>(floats.data());
@@ -59,10 +53,11 @@ bool RealFft::init(int n)
 
     work.allocate((size_t)n);
     spectrum.allocate((size_t)n + 2);
-    staged.init(n);
+    if (!staged.init(n))
+        return false;
 
     {
-        const std::lock_guard<std::mutex> guard(plannerLock());
+        const std::lock_guard<std::mutex> guard(fftwPlannerLock());
         forwardPlan = fftwf_plan_dft_r2c_1d(n, work.data(), asComplex(spectrum), FFTW_ESTIMATE);
         inversePlan = fftwf_plan_dft_c2r_1d(n, asComplex(spectrum), work.data(), FFTW_ESTIMATE);
     }
@@ -82,7 +77,7 @@ bool RealFft::init(int n)
 
 void RealFft::destroyPlans() noexcept
 {
-    const std::lock_guard<std::mutex> guard(plannerLock());
+    const std::lock_guard<std::mutex> guard(fftwPlannerLock());
 
     if (forwardPlan != nullptr)
         fftwf_destroy_plan(static_cast<fftwf_plan>(forwardPlan));

@@ -7,53 +7,66 @@
 /** The staged real FFT: the transform of RealFft cut into a fixed number of stages, so that a
     large transform can be spread over several audio blocks.
 
-    The n real samples are read as n/2 complex values; stage 0 reorders them by bit reversal
-    and runs the first radix-4 pass, each further stage one radix-4 pass, and the last stage
-    a radix-4 or radix-2 pass followed by the split into the real spectrum (forward). The
-    inverse runs the same passes after undoing the split, and conjugates at the end; it
-    returns n/2 times the signal, so the caller scales the spectrum by 2/n first.
+    The n real samples are read as C = n/2 complex values, transformed as a C1 x C2 matrix
+    (C2 the power of two nearest below the square root): FFTs of its C2 columns, a twiddle
+    factor per element, then FFTs of its C1 rows into natural order, and the split into the
+    real spectrum (forward). The column FFTs fill the first half of the stages and the row FFTs
+    the rest, in nearly equal chunks. The inverse undoes the split first and conjugates at the
+    end; it returns n/2 times the signal, so the caller scales the spectrum by 2/n first.
+
+    Between the first and the last stage of a transform its values live in the object's work
+    buffers: data is read by stage 0 and written by the last stage, so the stages of one
+    transform run in order before another transform starts.
 
     Spectra use RealFft's packed layout. Sizes up to 8 run in one stage.
 
-    init() allocates (message thread); the stages are real-time safe.
+    init() plans and allocates (message thread; planning is serialised process-wide); the
+    stages are real-time safe.
 */
 class StagedFftPasses
 {
 public:
-    /** Builds the tables for n real samples (a power of two, at least 4). */
-    void init(int n);
+    StagedFftPasses() noexcept = default;
+    ~StagedFftPasses();
+
+    /** Builds the tables and plans for n real samples (a power of two, at least 4). Returns
+        false when a plan cannot be made. Throws std::bad_alloc when memory runs out. */
+    bool init(int n);
 
     /** The number of stages of a transform of n samples (a power of two, at least 4). */
     static int numStagesForSize(int n) noexcept;
 
-    int getNumStages() const noexcept { return (int)passes.size(); }
+    int getNumStages() const noexcept { return (int)stages.size(); }
 
-    /** Runs forward stage number stage on data in place; returns 1 when the packed spectrum is
-        complete (after the last stage), else 0. */
-    int forwardStage(float* data, int stage) const noexcept;
+    /** Runs forward stage number stage; returns 1 when the packed spectrum is complete in data
+        (after the last stage), else 0. */
+    int forwardStage(float* data, int stage) noexcept;
 
-    /** Runs inverse stage number stage on data in place; returns 1 when the samples (times
-        n/2) are complete, else 0. */
-    int inverseStage(float* data, int stage) const noexcept;
+    /** Runs inverse stage number stage; returns 1 when the samples (times n/2) are complete in
+        data, else 0. */
+    int inverseStage(float* data, int stage) noexcept;
 
 private:
-    struct Pass
+    struct Stage
     {
-        int radix;         // 2 or 4
-        int span;          // complex values per sub-transform it combines
-        int twiddleOffset; // where its twiddles start in the table, in complex values
+        void* columnPlan = nullptr; // column FFTs of this stage, in place in columns
+        void* rowPlan = nullptr;    // row FFTs from columns into rows
+        int firstRow = 0, numRows = 0;
     };
 
-    void runPass(float* data, const Pass& pass) const noexcept;
-    void bitReverse(float* data) const noexcept;
+    void runStage(const Stage& work) noexcept;
+    void destroyPlans() noexcept;
     void splitSpectrum(float* data) const noexcept;
-    void unsplitConjugated(float* data) const noexcept;
-    static void conjugate(float* data, int numComplex) noexcept;
+    void unsplitConjugated(const float* data) noexcept;
 
-    int size = 0;       // real samples n
-    int numComplex = 0; // n / 2
-    std::vector<Pass> passes;
-    std::vector<int> swapPairs;     // complex indexes exchanged by the bit reversal, in pairs
-    AlignedFloatArray twiddles;     // e^(2 pi i j / (n/2)), j < n/2, interleaved
+    int numComplex = 0; // C = n / 2
+    int numColumns = 0; // C2
+    std::vector<Stage> stages;
+    AlignedFloatArray columns;      // the C1 x C2 matrix, row by row, interleaved complex
+    AlignedFloatArray rows;         // the transform in natural order
+    AlignedFloatArray twiddles;     // e^(2 pi i r c / C) for row r and column c, row by row
     AlignedFloatArray splitFactors; // e^(2 pi i k / n), k <= n/4, interleaved
+
+    StagedFftPasses(const StagedFftPasses&) = delete;
+    StagedFftPasses& operator=(const StagedFftPasses&) = delete;
 };
