@@ -73,8 +73,8 @@ private:
     int partitionSize = 0, transformSize = 0, numPartitions = 0, baseBlock = 0, numSteps = 0;
     bool stagedTransforms = false;
 
-    AlignedFloatArray input[2]; // the period being filled and the previous one, N each
-    AlignedFloatArray output;   // the N samples being played out
+    AlignedFloatArray input[2];  // the period being filled and the previous one, N each
+    AlignedFloatArray output;    // the N samples being played out
     AlignedFloatArray fftBuffer; // M floats: the input's spectrum, then the output's
     FrequencyDelayLine line;
     std::vector<Step> schedule; // one entry per step of the period

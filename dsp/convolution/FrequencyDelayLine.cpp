@@ -114,8 +114,8 @@ AVX2_INLINE void accumulateRun(Sums* sums, const float* x, const float* h, size_
 
 // Count blocks at a time, so that enough independent sums are in flight.
 template <int count>
-AVX2_INLINE void multiplyGroupAvx2(const FrequencyDelayLine::Lines& v, float* out,
-                                   const float* in, int firstBlock) noexcept
+AVX2_INLINE void multiplyGroupAvx2(const FrequencyDelayLine::Lines& v, float* out, const float* in,
+                                   int firstBlock) noexcept
 {
     const size_t blockFloats = (size_t)v.numPartitions * lineFloats;
     const float* h = v.partitions + (size_t)firstBlock * blockFloats;
@@ -196,8 +196,8 @@ bool FrequencyDelayLine::configure(int numBins, int newNumPartitions, Instructio
 void FrequencyDelayLine::setPartition(int partition, const float* packedSpectrum) noexcept
 {
     for (int b = 0; b < numBlocks; ++b)
-        storeLine(partitions.data() + ((size_t)b * (size_t)numPartitions + (size_t)partition) *
-                                          lineFloats,
+        storeLine(partitions.data() +
+                      ((size_t)b * (size_t)numPartitions + (size_t)partition) * lineFloats,
                   packedSpectrum + b * lineFloats);
 }
 
@@ -209,8 +209,8 @@ void FrequencyDelayLine::advance() noexcept
 void FrequencyDelayLine::multiplyBlocks(float* out, const float* in, int firstBlock,
                                         int numBlocksToRun) noexcept
 {
-    multiply({partitions.data(), inputs.data(), numPartitions, newest}, out, in,
-             firstBlock, numBlocksToRun);
+    multiply({partitions.data(), inputs.data(), numPartitions, newest}, out, in, firstBlock,
+             numBlocksToRun);
 
     // The next call's blocks follow: start loading them while other work runs.
     const int next = firstBlock + numBlocksToRun;

@@ -32,7 +32,8 @@ public:
     /** Sizes the line for spectra of numBins complex bins (a multiple of binsPerBlock; the
         packed spectrum holds 2 numBins floats) and numPartitions partitions, all zero.
         Returns false for sizes it cannot hold. Throws std::bad_alloc when memory runs out. */
-    bool configure(int numBins, int numPartitions, Instructions instructions = Instructions::fastest);
+    bool configure(int numBins, int numPartitions,
+                   Instructions instructions = Instructions::fastest);
 
     /** Stores partition index's packed spectrum. */
     void setPartition(int partition, const float* packedSpectrum) noexcept;

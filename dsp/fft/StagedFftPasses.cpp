@@ -170,11 +170,11 @@ bool StagedFftPasses::init(int n)
         auto& stage = stages[(size_t)(numStages - rowStages + s)];
         stage.firstRow = chunkStart(s, rowStages, numRows);
         stage.numRows = chunkStart(s + 1, rowStages, numRows) - stage.firstRow;
-        stage.rowPlan = fftwf_plan_many_dft(
-            1, &numColumns, stage.numRows,
-            asComplex(columns.data() + 2 * stage.firstRow * numColumns), nullptr, 1, numColumns,
-            asComplex(rows.data() + 2 * stage.firstRow), nullptr, numRows, 1, FFTW_BACKWARD,
-            FFTW_ESTIMATE);
+        stage.rowPlan =
+            fftwf_plan_many_dft(1, &numColumns, stage.numRows,
+                                asComplex(columns.data() + 2 * stage.firstRow * numColumns),
+                                nullptr, 1, numColumns, asComplex(rows.data() + 2 * stage.firstRow),
+                                nullptr, numRows, 1, FFTW_BACKWARD, FFTW_ESTIMATE);
         planned = planned && stage.rowPlan != nullptr;
     }
     return planned;
@@ -217,8 +217,7 @@ void StagedFftPasses::runStage(const Stage& work) noexcept
     if (work.rowPlan != nullptr)
     {
         const size_t first = 2 * (size_t)work.firstRow * (size_t)numColumns;
-        multiplyComplex(columns.data() + first, twiddles.data() + first,
-                        work.numRows * numColumns);
+        multiplyComplex(columns.data() + first, twiddles.data() + first, work.numRows * numColumns);
         fftwf_execute(static_cast<fftwf_plan>(work.rowPlan));
     }
 }

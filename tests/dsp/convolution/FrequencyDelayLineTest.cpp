@@ -79,7 +79,8 @@ TEST_P(FrequencyDelayLineInstructions, SumsThePastInputsTimesThePartitions)
         for (int k = 0; k < numBins; ++k)
         {
             const auto expected = expectedBin(inputs, inputs.size() - 1, partitions, k);
-            EXPECT_NEAR(io[(size_t)(2 * k)], expected.real(), 1e-5) << "period " << t << " bin " << k;
+            EXPECT_NEAR(io[(size_t)(2 * k)], expected.real(), 1e-5)
+                << "period " << t << " bin " << k;
             EXPECT_NEAR(io[(size_t)(2 * k + 1)], expected.imag(), 1e-5)
                 << "period " << t << " bin " << k;
         }
