@@ -268,7 +268,7 @@ void HeadSection::processStages(HeadSection* const (&sections)[n],
     for (size_t i = 0; i < n; ++i)
     {
         const auto& block = *blocks[i];
-        const bool followsFirst = i > 0 && block.wowA == useFirstOscillators;
+        const bool followsFirst = i > 0 && block.followsFirstOscillators;
         sections[i]->readTape(block.out, block.feedback,
                               followsFirst ? sections[0]->getWowValue() : block.wowA,
                               followsFirst ? sections[0]->getFlutterValue() : block.wowB);

@@ -78,11 +78,10 @@ public:
         const SampleBlock& in;
         SampleBlock& feedback;
         float wowA, wowB;
+        /** For the second section only: the first section's wow and flutter values of the same
+            block replace wowA and wowB. */
+        bool followsFirstOscillators = false;
     };
-
-    /** As wowA of the second section's Block: it follows the first section's oscillators of
-        the same block. */
-    static constexpr float useFirstOscillators = -2000.0f;
 
     /** Processes one block of two independent sections, as first.process() then
         second.process() would, with their record paths side by side. */

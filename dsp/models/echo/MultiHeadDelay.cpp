@@ -543,7 +543,7 @@ void MultiHeadDelay::processSections(SampleBlock* outputs, bool isActive) noexce
                                 isActive);
     else
         HeadSection::processTwo(top, twin, leftBlock,
-                                {outputs[1], right, feedbackRight,
-                                 HeadSection::useFirstOscillators, 0.0f},
+                                {outputs[1], right, feedbackRight, useOwnOscillators,
+                                 useOwnOscillators, true},
                                 isActive);
 }
