@@ -57,13 +57,45 @@ __attribute__((target("avx2"))) inline __m256 catmullRomEightLanes(__m256 p0, __
     return _mm256_add_ps(p1, _mm256_mul_ps(t, outer));
 }
 
+/** Eight samples h into mix's blocks at sample i, as mixFourLanes() mixes four. */
+__attribute__((target("avx2"), always_inline)) inline void
+mixEightLanes(const DelayItem::CubicMix& mix, int i, __m256 h) noexcept
+{
+    if (mix.sum != nullptr)
+        _mm256_storeu_ps(mix.sum + i,
+                         mix.addToSum ? _mm256_add_ps(_mm256_loadu_ps(mix.sum + i), h) : h);
+
+    if (mix.scaledSum != nullptr)
+    {
+        const auto scaled = _mm256_mul_ps(h, _mm256_set1_ps(mix.scale));
+        _mm256_storeu_ps(mix.scaledSum + i,
+                         mix.addToScaledSum
+                             ? _mm256_add_ps(_mm256_loadu_ps(mix.scaledSum + i), scaled)
+                             : scaled);
+    }
+}
+
+/** A cubic read of 32 samples whose taps do not cross the ring's end, as
+    DelayItem::readCubicContiguous() takes it. */
+struct ContiguousCubicRead
+{
+    const DelayItem::CubicMix* mix;
+    int32_t delay, step;
+    int tapOrigin;
+    float gain;
+    bool sameWholePart;
+};
+
 /** The contiguous cubic read of DelayItem::readCubicContiguous() eight samples at a time, with
     the same operations in each lane, so that the results are the same. */
 template <bool sameWholePart>
-__attribute__((target("avx2"))) void readCubicContiguousAvx2(const float* buffer, float* out,
-                                                             int32_t delay, int32_t step,
-                                                             int tapOrigin, float gain) noexcept
+__attribute__((target("avx2"), always_inline)) inline void
+readCubicContiguousEightLanes(const float* buffer, const ContiguousCubicRead& read) noexcept
 {
+    const DelayItem::CubicMix& mix = *read.mix;
+    const int32_t delay = read.delay, step = read.step;
+    const int tapOrigin = read.tapOrigin;
+    const float gain = read.gain;
     const auto fractionMask = _mm256_set1_epi32((int)readerFractionMask);
     const auto toFraction = _mm256_set1_ps(1.0f / readerScale);
     const auto g = _mm256_set1_ps(gain);
@@ -109,11 +141,53 @@ __attribute__((target("avx2"))) void readCubicContiguousAvx2(const float* buffer
             newest = _mm256_shuffle_ps(high01, high23, _MM_SHUFFLE(3, 2, 3, 2));
         }
 
-        _mm256_storeu_ps(out + i,
-                         _mm256_mul_ps(g, catmullRomEightLanes(newest, newer, older, oldest, t)));
+        mixEightLanes(mix, i,
+                      _mm256_mul_ps(g, catmullRomEightLanes(newest, newer, older, oldest, t)));
 
         delays = _mm256_add_epi32(delays, eightSteps);
         origins = _mm256_add_epi32(origins, eight);
+    }
+}
+
+/** The reads in order, in one pass of eight-lane code. */
+__attribute__((target("avx2"))) void readCubicContiguousAvx2(const float* buffer,
+                                                             const ContiguousCubicRead* reads,
+                                                             int numReads) noexcept
+{
+    for (int r = 0; r < numReads; ++r)
+    {
+        if (reads[r].sameWholePart)
+            readCubicContiguousEightLanes<true>(buffer, reads[r]);
+        else
+            readCubicContiguousEightLanes<false>(buffer, reads[r]);
+    }
+}
+
+/** Four samples h into mix's blocks at sample i. */
+inline void mixFourLanes(const DelayItem::CubicMix& mix, int i, __m128 h) noexcept
+{
+    if (mix.sum != nullptr)
+        _mm_storeu_ps(mix.sum + i, mix.addToSum ? _mm_add_ps(_mm_loadu_ps(mix.sum + i), h) : h);
+
+    if (mix.scaledSum != nullptr)
+    {
+        const auto scaled = _mm_mul_ps(h, _mm_set1_ps(mix.scale));
+        _mm_storeu_ps(mix.scaledSum + i, mix.addToScaledSum
+                                             ? _mm_add_ps(_mm_loadu_ps(mix.scaledSum + i), scaled)
+                                             : scaled);
+    }
+}
+
+/** One sample h into mix's blocks at sample i, as mixFourLanes() mixes four. */
+inline void mixSample(const DelayItem::CubicMix& mix, int i, float h) noexcept
+{
+    if (mix.sum != nullptr)
+        mix.sum[i] = mix.addToSum ? mix.sum[i] + h : h;
+
+    if (mix.scaledSum != nullptr)
+    {
+        const float scaled = h * mix.scale;
+        mix.scaledSum[i] = mix.addToScaledSum ? mix.scaledSum[i] + scaled : scaled;
     }
 }
 
@@ -160,6 +234,7 @@ void DelayItem::allocate(int requestedLength, bool withSecondBuffer)
     blockPosition = 0;
     ready = 0;
 
+    cubicReaderUsesAvx2 = cpufeatures::hasAvx2();
     buffer = allocateRing(length);
     buffer2 = withSecondBuffer ? allocateRing(length) : nullptr;
 }
@@ -274,57 +349,106 @@ DelayItem::ReaderDelay DelayItem::readBlockLinearAdd(float* out, ReaderDelay old
 DelayItem::ReaderDelay DelayItem::readBlockCubic(float* out, ReaderDelay oldDelay,
                                                  float newDelaySamples, float gain) const noexcept
 {
-    const int64_t step = glideStep(oldDelay, newDelaySamples);
-    const auto first = (int64_t)oldDelay;
-    const int64_t last = first + step * (blockSize - 1);
-    const int64_t longest = std::max(first, last) >> readerFractionBits;
-    const int64_t shortest = std::min(first, last) >> readerFractionBits;
+    ReaderDelay delay = oldDelay;
+    const CubicTap tap{&delay, newDelaySamples, gain, {out}};
+    readBlockCubicTaps(&tap, 1);
+    return delay;
+}
 
-    // Sample i's oldest tap is at writeIndex - 37 + i - whole, so the block's taps lie from
-    // writeIndex - 37 - longest on, over longest - shortest + 35 samples. Where they do not
-    // cross the ring's end, the delays are read relative to the shortest whole part, in 32 bits.
-    const int64_t start = (writeIndex - blockSize - cubicExtraDelay - 2 - longest) & mask;
-    const int64_t spread = longest - shortest;
+void DelayItem::readBlockCubicTaps(const CubicTap* taps, int numTaps) const noexcept
+{
+    // Contiguous reads wait here until a read that crosses the ring's end comes, so that every
+    // tap is mixed in its order.
+    constexpr int maxWaitingReads = 8;
+    ContiguousCubicRead waiting[maxWaitingReads];
+    int numWaiting = 0;
 
-    if (shortest >= 0 && longest <= length && spread < maxContiguousSpread &&
-        start + spread + 34 <= mask)
+    const auto readWaiting = [&]
     {
-        const auto delay = (int32_t)(first - (shortest << readerFractionBits));
-        const auto origin = (int)(start + spread);
-
-        if (cpufeatures::hasAvx2())
+        if (cubicReaderUsesAvx2)
         {
-            if (spread == 0)
-                readCubicContiguousAvx2<true>(buffer, out, delay, (int32_t)step, origin, gain);
-            else
-                readCubicContiguousAvx2<false>(buffer, out, delay, (int32_t)step, origin, gain);
-        }
-        else if (spread == 0)
-        {
-            readCubicContiguous<true>(out, delay, (int32_t)step, origin, gain);
+            readCubicContiguousAvx2(buffer, waiting, numWaiting);
         }
         else
         {
-            readCubicContiguous<false>(out, delay, (int32_t)step, origin, gain);
+            for (int r = 0; r < numWaiting; ++r)
+            {
+                const auto& read = waiting[r];
+
+                if (read.sameWholePart)
+                    readCubicContiguous<true>(*read.mix, read.delay, read.step, read.tapOrigin,
+                                              read.gain);
+                else
+                    readCubicContiguous<false>(*read.mix, read.delay, read.step, read.tapOrigin,
+                                               read.gain);
+            }
         }
 
-        return (ReaderDelay)(first + step * blockSize);
+        numWaiting = 0;
+    };
+
+    for (int k = 0; k < numTaps; ++k)
+    {
+        const CubicTap& tap = taps[k];
+        const int64_t step = glideStep(*tap.delay, tap.newDelaySamples);
+        const auto first = (int64_t)*tap.delay;
+        const int64_t last = first + step * (blockSize - 1);
+        const int64_t longest = std::max(first, last) >> readerFractionBits;
+        const int64_t shortest = std::min(first, last) >> readerFractionBits;
+
+        // Sample i's oldest tap is at writeIndex - 37 + i - whole, so the block's taps lie from
+        // writeIndex - 37 - longest on, over longest - shortest + 35 samples. Where they do not
+        // cross the ring's end, the delays are read relative to the shortest whole part, in 32
+        // bits.
+        const int64_t start = (writeIndex - blockSize - cubicExtraDelay - 2 - longest) & mask;
+        const int64_t spread = longest - shortest;
+        prefetchNextCubicTaps(start);
+
+        if (shortest >= 0 && longest <= length && spread < maxContiguousSpread &&
+            start + spread + 34 <= mask)
+        {
+            const auto delay = (int32_t)(first - (shortest << readerFractionBits));
+            const auto origin = (int)(start + spread);
+            waiting[numWaiting++] = {&tap.mix, delay, (int32_t)step, origin, tap.gain, spread == 0};
+            *tap.delay = (ReaderDelay)(first + step * blockSize);
+
+            if (numWaiting == maxWaitingReads)
+                readWaiting();
+
+            continue;
+        }
+
+        readWaiting();
+        *tap.delay = glide(*tap.delay, tap.newDelaySamples,
+                           [&](int i, int whole, float t)
+                           {
+                               const int p = writeIndex - blockSize - cubicExtraDelay + i - whole;
+                               const float y0 = buffer[(p + 1) & mask]; // newer
+                               const float y1 = buffer[p & mask];
+                               const float y2 = buffer[(p - 1) & mask];
+                               const float y3 = buffer[(p - 2) & mask]; // older
+                               mixSample(tap.mix, i, tap.gain * catmullRom(y0, y1, y2, y3, t));
+                           });
     }
 
-    return glide(oldDelay, newDelaySamples,
-                 [&](int i, int whole, float t)
-                 {
-                     const int p = writeIndex - blockSize - cubicExtraDelay + i - whole;
-                     const float y0 = buffer[(p + 1) & mask]; // newer
-                     const float y1 = buffer[p & mask];
-                     const float y2 = buffer[(p - 1) & mask];
-                     const float y3 = buffer[(p - 2) & mask]; // older
-                     out[i] = gain * catmullRom(y0, y1, y2, y3, t);
-                 });
+    readWaiting();
+}
+
+void DelayItem::prefetchNextCubicTaps(int64_t oldestTap) const noexcept
+{
+    // At a steady delay the next block's taps lie 32 samples on, from oldestTap + 32 over 35
+    // samples, of which the first three were read now: the 32 after them span at most three
+    // cache lines, each holding one of these samples.
+    constexpr int samplesPerCacheLine = 16;
+    const int64_t firstUnread = oldestTap + blockSize + cubicExtraDelay;
+
+    for (const int64_t sample :
+         {firstUnread, firstUnread + samplesPerCacheLine, firstUnread + blockSize - 1})
+        _mm_prefetch(reinterpret_cast<const char*>(buffer + (sample & mask)), _MM_HINT_T0);
 }
 
 template <bool sameWholePart>
-void DelayItem::readCubicContiguous(float* out, int32_t delay, int32_t step, int tapOrigin,
+void DelayItem::readCubicContiguous(const CubicMix& mix, int32_t delay, int32_t step, int tapOrigin,
                                     float gain) const noexcept
 {
     const auto fractionMask = _mm_set1_epi32(readerFractionMask);
@@ -364,7 +488,7 @@ void DelayItem::readCubicContiguous(float* out, int32_t delay, int32_t step, int
             _MM_TRANSPOSE4_PS(oldest, older, newer, newest);
         }
 
-        _mm_storeu_ps(out + i, _mm_mul_ps(g, catmullRom(newest, newer, older, oldest, t)));
+        mixFourLanes(mix, i, _mm_mul_ps(g, catmullRom(newest, newer, older, oldest, t)));
 
         delays = _mm_add_epi32(delays, fourSteps);
         origins = _mm_add_epi32(origins, four);

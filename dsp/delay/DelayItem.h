@@ -78,6 +78,34 @@ public:
     ReaderDelay readBlockCubic(float* out, ReaderDelay oldDelay, float newDelaySamples,
                                float gain) const noexcept;
 
+    /** Where a tap of readBlockCubicTaps() puts the 32 samples it reads. sum and scaledSum are
+        blocks or null; each takes the samples (scaledSum times scale), added to what it holds
+        where its add flag is set and written over it otherwise. */
+    struct CubicMix
+    {
+        float* sum = nullptr;
+        bool addToSum = false;
+        float* scaledSum = nullptr;
+        float scale = 1.0f;
+        bool addToScaledSum = false;
+    };
+
+    /** One tap of readBlockCubicTaps(): the delay that readBlockCubic() takes as oldDelay
+        (updated in place to what it returns), the delay to glide to, the gain and the blocks
+        the samples go to. */
+    struct CubicTap
+    {
+        ReaderDelay* delay;
+        float newDelaySamples;
+        float gain;
+        CubicMix mix;
+    };
+
+    /** Reads the taps of one block in order, each as readBlockCubic() reads it, mixing each
+        into its blocks: several taps sum without a block of their own, in one pass of the
+        eight-lane reader. */
+    void readBlockCubicTaps(const CubicTap* taps, int numTaps) const noexcept;
+
     /** Runs the feedback comb over 32 samples: out is the ring read delaySamples behind (the
         delay gliding from combDelay), and the ring takes out x feedback + in. Reads before it
         writes; does not advance blockPosition. out may be in. */
@@ -98,6 +126,10 @@ public:
     int32_t combDelay = 0;     ///< the comb's current delay, samples x 4096
 
 private:
+    /** Whether the cubic reader runs in eight lanes; asked of the processor at construction,
+        not on the audio thread. */
+    bool cubicReaderUsesAvx2 = false;
+
     void allocate(int requestedLength, bool withSecondBuffer);
     void release() noexcept;
 
@@ -112,8 +144,13 @@ private:
         oldest tap is at tapOrigin + i - the whole part of that relative delay; sameWholePart
         when that whole part is 0 throughout. */
     template <bool sameWholePart>
-    void readCubicContiguous(float* out, int32_t delay, int32_t step, int tapOrigin,
+    void readCubicContiguous(const CubicMix& mix, int32_t delay, int32_t step, int tapOrigin,
                              float gain) const noexcept;
+
+    /** Asks the cache for the samples that the next block's cubic read will need after this
+        one's, whose oldest tap is at oldestTap: the older parts of a long ring have left the
+        cache by the time a head comes to read them. */
+    void prefetchNextCubicTaps(int64_t oldestTap) const noexcept;
 
     template <typename Reader>
     static ReaderDelay glide(ReaderDelay oldDelay, float newDelaySamples, Reader&& reader) noexcept;

@@ -334,6 +334,79 @@ TEST(DelayItemTest, CubicReadEqualsThePerSampleSplineAtEveryRingPosition)
     }
 }
 
+TEST(DelayItemTest, CubicTapsMixAsSeparateReadsWould)
+{
+    // Ten taps (more than wait for one pass) at every write position, some crossing the ring's
+    // end, mix into two sums as separate reads added up in order would: the first tap to each
+    // sum writes over what it held.
+    const float glides[][2] = {
+        {10.25f, 10.25f}, {40.0f, 41.5f}, {150.0f, 3.0f}, {0.0f, 219.0f}, {100.0f, 100.001f}};
+    constexpr int numTaps = 10;
+    constexpr float scale = 0.55f;
+    constexpr float garbage = std::numeric_limits<float>::quiet_NaN();
+
+    BasicDelay line(256);
+    line.clear();
+    std::minstd_rand random(11);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    for (int n = 0; n < line.length; ++n)
+        line.buffer[n] = uniform(random);
+
+    for (int w = 0; w < line.length; ++w)
+    {
+        line.writeIndex = w;
+        SampleBlock sum, scaledSum, expectedSum, expectedScaledSum;
+        std::fill(std::begin(sum.data), std::end(sum.data), garbage);
+        std::fill(std::begin(scaledSum.data), std::end(scaledSum.data), garbage);
+
+        DelayItem::ReaderDelay delays[numTaps], expectedDelays[numTaps];
+        DelayItem::CubicTap taps[numTaps];
+        DelayItem::CubicMix mix;
+        mix.scale = scale;
+
+        for (int k = 0; k < numTaps; ++k)
+        {
+            const float fromSamples = glides[k % 5][0], toSamples = glides[k % 5][1];
+            const float gain = 0.5f + 0.1f * (float)k;
+            const bool toSum = k % 3 != 2, toScaledSum = k % 3 != 0;
+
+            SampleBlock alone;
+            expectedDelays[k] =
+                line.readBlockCubic(alone.data, fixedDelay(fromSamples), toSamples, gain);
+
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const float h = alone.data[i];
+                if (toSum)
+                    expectedSum.data[i] = mix.addToSum ? expectedSum.data[i] + h : h;
+                if (toScaledSum)
+                    expectedScaledSum.data[i] =
+                        mix.addToScaledSum ? expectedScaledSum.data[i] + h * scale : h * scale;
+            }
+
+            delays[k] = fixedDelay(fromSamples);
+            mix.sum = toSum ? sum.data : nullptr;
+            mix.scaledSum = toScaledSum ? scaledSum.data : nullptr;
+            taps[k] = {&delays[k], toSamples, gain, mix};
+            mix.addToSum = mix.addToSum || toSum;
+            mix.addToScaledSum = mix.addToScaledSum || toScaledSum;
+        }
+
+        line.readBlockCubicTaps(taps, numTaps);
+
+        for (int k = 0; k < numTaps; ++k)
+            ASSERT_EQ(delays[k], expectedDelays[k]) << "write position " << w << ", tap " << k;
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            ASSERT_EQ(sum.data[i], expectedSum.data[i])
+                << "write position " << w << ", sample " << i;
+            ASSERT_EQ(scaledSum.data[i], expectedScaledSum.data[i])
+                << "write position " << w << ", sample " << i;
+        }
+    }
+}
+
 TEST(DelayItemTest, CombRepeatsAnImpulseAtHalfHeight)
 {
     for (const int delay : {1, 7, 32, 100})
