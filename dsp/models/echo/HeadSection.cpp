@@ -54,13 +54,6 @@ constexpr int resamplerHistory = 4;
 constexpr int samplesPerCacheLine = 32;
 constexpr int humPrefetchSamples = 2 * samplesPerCacheLine;
 
-// The cubic reader's 19.13 fixed point reaches 2^19 samples (0.68 s at 768 kHz). Longer delays
-// are read against a write position moved back by a base of whole steps, which keeps the
-// reader's part below 393216 samples.
-constexpr float readerDirectRangeSamples = 262144.0f;
-constexpr int readerBaseStepSamples = 131072;
-constexpr uint32_t readerFixedPointOne = 1u << DelayItem::readerFractionBits;
-
 int lineLengthFor(float sampleRate)
 {
     const auto needed =
@@ -158,7 +151,7 @@ void HeadSection::prepare(float newSampleRate)
     // Up to ceil(32 x step) new loop samples per block after the resampler's history.
     const auto newHumSamples = static_cast<int>(std::ceil(blockSize * humResampler.step)) + 1;
     humBuffer.assign(static_cast<size_t>(resamplerHistory + newHumSamples), 0.0f);
-    HumLoop::get();
+    humLoop = HumLoop::get().getSamples();
 
     const int length = lineLengthFor(sampleRate);
     if (length != line.length)
@@ -334,7 +327,7 @@ void HeadSection::readTape(SampleBlock& out, SampleBlock& feedback, float wowA,
 bool HeadSection::makeHum(float* hum) noexcept
 {
     const float level = humLevel.load(std::memory_order_relaxed) * humSampleScale;
-    const int16_t* const loop = HumLoop::get().getSamples();
+    const int16_t* const loop = humLoop;
     const int maxNewSamples = static_cast<int>(humBuffer.size()) - resamplerHistory;
     const int count = std::min(
         maxNewSamples, static_cast<int>(humResampler.step * blockSize + humResampler.phase));
@@ -384,10 +377,13 @@ void HeadSection::readHeads(SampleBlock& out, SampleBlock& feedback) noexcept
 
     const int outputHeads = routing == swell ? allHeads : play;
     const int feedbackHeads = routing == echo ? 0 : rec;
-    const float feedbackHeadGain = feedbackHeadGains[feedbackHeads];
 
-    // The first head to each destination is written, not added to zeros.
-    bool outputWritten = false, feedbackWritten = false;
+    // The heads are read in one pass, each straight into the sums; the first head to each sum
+    // is written, not added to zeros.
+    DelayItem::CubicTap taps[numHeads];
+    int numTaps = 0;
+    DelayItem::CubicMix mix;
+    mix.scale = feedbackHeadGains[feedbackHeads];
 
     for (int k = 0; k < numHeads; ++k)
     {
@@ -398,58 +394,19 @@ void HeadSection::readHeads(SampleBlock& out, SampleBlock& feedback) noexcept
         if (!(toOutput || toFeedback))
             continue;
 
-        const bool readsIntoOutput = toOutput && !outputWritten;
-        float* const head = readsIntoOutput ? out.data : scratch.data;
-        readHead(k, std::min(t * sampleRate, longestReadDelaySamples), head);
-
-        if (toOutput && !readsIntoOutput)
-            blockAddInPlace(out.data, head);
-
-        outputWritten = outputWritten || toOutput;
-
-        if (toFeedback)
-        {
-            if (feedbackWritten)
-                blockAddScaledInPlace(feedback.data, head, feedbackHeadGain);
-            else
-                blockScale(feedback.data, head, feedbackHeadGain);
-
-            feedbackWritten = true;
-        }
+        mix.sum = toOutput ? out.data : nullptr;
+        mix.scaledSum = toFeedback ? feedback.data : nullptr;
+        taps[numTaps++] = {&headPosition[k], std::min(t * sampleRate, longestReadDelaySamples),
+                           headGains[k], mix};
+        mix.addToSum = mix.addToSum || toOutput;
+        mix.addToScaledSum = mix.addToScaledSum || toFeedback;
     }
 
-    if (!outputWritten)
+    line.readBlockCubicTaps(taps, numTaps);
+
+    if (!mix.addToSum)
         blockFill(out, blockFillZeros);
 
-    if (!feedbackWritten)
+    if (!mix.addToScaledSum)
         blockFill(feedback, blockFillZeros);
-}
-
-void HeadSection::readHead(int k, float delaySamples, float* destination) noexcept
-{
-    const int base =
-        delaySamples > readerDirectRangeSamples
-            ? static_cast<int>((delaySamples - readerDirectRangeSamples) / readerBaseStepSamples) *
-                  readerBaseStepSamples
-            : 0;
-
-    if (base != headBase[k])
-    {
-        // The same delay in the new base; unsigned wrap-around keeps the sum exact.
-        headPosition[k] += static_cast<uint32_t>(headBase[k] - base) * readerFixedPointOne;
-        headBase[k] = base;
-    }
-
-    if (base == 0)
-    {
-        headPosition[k] =
-            line.readBlockCubic(destination, headPosition[k], delaySamples, headGains[k]);
-        return;
-    }
-
-    const int writeIndex = line.writeIndex;
-    line.writeIndex = (writeIndex - base) & line.mask;
-    headPosition[k] = line.readBlockCubic(destination, headPosition[k],
-                                          delaySamples - static_cast<float>(base), headGains[k]);
-    line.writeIndex = writeIndex;
 }

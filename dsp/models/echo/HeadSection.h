@@ -126,8 +126,6 @@ private:
     /** Writes the block's hum to hum; false, with hum left as it was, while the hum is silent. */
     bool makeHum(float* hum) noexcept;
     void readHeads(SampleBlock& out, SampleBlock& feedback) noexcept;
-    /** Reads head k's 32 samples at delaySamples, times its gain, into destination. */
-    void readHead(int k, float delaySamples, float* destination) noexcept;
 
     float sampleRate = 44100.0f;
 
@@ -150,8 +148,7 @@ private:
     BasicDelay line{defaultLineLength};
     float longestReadDelaySamples = 0.0f;
 
-    uint32_t headPosition[numHeads] = {}; // 19.13 fixed point, relative to headBase
-    int headBase[numHeads] = {};          // whole samples; non-zero only above 380 kHz
+    DelayItem::ReaderDelay headPosition[numHeads] = {};
     FirstOrderSection timeSmoother[numHeads];
     float headTime[numHeads] = {};
     float headBaseTime[numHeads] = {};
@@ -164,6 +161,7 @@ private:
     int humPosition = 0;
     FractionalResampler humResampler;
     std::vector<float> humBuffer; // 4 history samples plus the new samples of one block
+    const int16_t* humLoop = nullptr; // the shared loop's samples, built at prepare
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(HeadSection)
 };
