@@ -1,9 +1,11 @@
 #include "dsp/dynamics/Clipper.h"
 
+#include "dsp/core/CpuFeatures.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include <xmmintrin.h>
+#include <immintrin.h>
 
 namespace
 {
@@ -38,18 +40,153 @@ __m128 select(__m128 mask, __m128 whenSet, __m128 otherwise) noexcept
     return _mm_or_ps(_mm_and_ps(mask, whenSet), _mm_andnot_ps(mask, otherwise));
 }
 
-/** One side of the sine knee for four samples: kneeStart + width sin((x - kneeStart) / width)
-    inside the knee, ceiling beyond its end (beyond: x past kneeEnd in the side's direction). */
-__m128 sineSide(__m128 x, const float (&curve)[3], __m128 beyondEnd, float ceiling) noexcept
+/** The constants of the side each of four samples lies on: the upper one where x is above the
+    upper knee start, the lower one elsewhere (lanes between the knee starts pass x through). */
+struct SideLanes
 {
+    SideLanes(__m128 x, const Clipper& clipper) noexcept
+        : upper(_mm_cmpgt_ps(x, _mm_set1_ps(clipper.upperKneeStart))),
+          inKnee(_mm_or_ps(upper, _mm_cmplt_ps(x, _mm_set1_ps(clipper.lowerKneeStart)))),
+          beyondEnd(select(upper, _mm_cmpge_ps(x, _mm_set1_ps(clipper.upperKneeEnd)),
+                           _mm_cmple_ps(x, _mm_set1_ps(clipper.lowerKneeEnd)))),
+          ceiling(pick(clipper.upperCeiling, clipper.lowerCeiling))
+    {
+        for (int k = 0; k < 3; ++k)
+            curve[k] = pick(clipper.upperCurve[k], clipper.lowerCurve[k]);
+    }
+
+    __m128 pick(float ofUpper, float ofLower) const noexcept
+    {
+        return select(upper, _mm_set1_ps(ofUpper), _mm_set1_ps(ofLower));
+    }
+
+    /** x where it lies between the knee starts, the ceiling beyond the knee's end, knee inside. */
+    __m128 shape(__m128 x, __m128 knee) const noexcept
+    {
+        return select(inKnee, select(beyondEnd, ceiling, knee), x);
+    }
+
+    __m128 upper, inKnee, beyondEnd, ceiling;
+    __m128 curve[3];
+};
+
+/** The sine knee of four samples: kneeStart + width sin((x - kneeStart) / width) inside the
+    knee of each sample's side. */
+__m128 sineKneeLanes(__m128 x, const Clipper& clipper) noexcept
+{
+    const SideLanes side(x, clipper);
     const auto t = _mm_min_ps(
-        _mm_max_ps(_mm_mul_ps(_mm_sub_ps(x, _mm_set1_ps(curve[1])), _mm_set1_ps(curve[2])),
-                   _mm_setzero_ps()),
+        _mm_max_ps(_mm_mul_ps(_mm_sub_ps(x, side.curve[1]), side.curve[2]), _mm_setzero_ps()),
         _mm_set1_ps(halfPi));
-    const auto knee =
-        _mm_add_ps(_mm_set1_ps(curve[1]), _mm_mul_ps(_mm_set1_ps(curve[0]), kneeSine(t)));
-    return select(beyondEnd, _mm_set1_ps(ceiling), knee);
+    return side.shape(x, _mm_add_ps(side.curve[1], _mm_mul_ps(side.curve[0], kneeSine(t))));
 }
+
+/** The quadratic knee of four samples, (a x + b) x + c inside the knee of each sample's side. */
+__m128 quadraticKneeLanes(__m128 x, const Clipper& clipper) noexcept
+{
+    const SideLanes side(x, clipper);
+    const auto knee =
+        _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(side.curve[0], x), side.curve[1]), x),
+                   side.curve[2]);
+    return side.shape(x, knee);
+}
+
+/** Applies lanes (four samples at a time) from sample start on, then scalar to the rest of the
+    block, in place. */
+template <typename Lanes, typename Scalar>
+void applyByLanes(float* samples, int start, int count, Lanes&& lanes, Scalar&& scalar) noexcept
+{
+    int i = start;
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps(samples + i, lanes(_mm_loadu_ps(samples + i)));
+    for (; i < count; ++i)
+        samples[i] = scalar(samples[i]);
+}
+
+// The knees eight samples at a time: the four-lane operations in their order, so that each
+// lane gives the same float. Written out rather than shared with the four-lane code, since a
+// function built without AVX may not take or return an __m256.
+
+/** SideLanes in eight lanes. */
+struct SideLanesAvx2
+{
+    __attribute__((target("avx2"), always_inline)) SideLanesAvx2(__m256 x,
+                                                                 const Clipper& c) noexcept
+        : upper(_mm256_cmp_ps(x, _mm256_set1_ps(c.upperKneeStart), _CMP_GT_OQ)),
+          inKnee(_mm256_or_ps(upper,
+                              _mm256_cmp_ps(x, _mm256_set1_ps(c.lowerKneeStart), _CMP_LT_OQ))),
+          beyondEnd(_mm256_blendv_ps(_mm256_cmp_ps(x, _mm256_set1_ps(c.lowerKneeEnd), _CMP_LE_OQ),
+                                     _mm256_cmp_ps(x, _mm256_set1_ps(c.upperKneeEnd), _CMP_GE_OQ),
+                                     upper)),
+          ceiling(pick(c.upperCeiling, c.lowerCeiling))
+    {
+        for (int k = 0; k < 3; ++k)
+            curve[k] = pick(c.upperCurve[k], c.lowerCurve[k]);
+    }
+
+    __attribute__((target("avx2"), always_inline)) __m256 pick(float ofUpper,
+                                                               float ofLower) const noexcept
+    {
+        return _mm256_blendv_ps(_mm256_set1_ps(ofLower), _mm256_set1_ps(ofUpper), upper);
+    }
+
+    __attribute__((target("avx2"), always_inline)) __m256 shape(__m256 x,
+                                                                __m256 knee) const noexcept
+    {
+        return _mm256_blendv_ps(x, _mm256_blendv_ps(knee, ceiling, beyondEnd), inKnee);
+    }
+
+    __m256 upper, inKnee, beyondEnd, ceiling;
+    __m256 curve[3];
+};
+
+/** sineKneeLanes() eight samples at a time from the block's start; returns the samples done. */
+__attribute__((target("avx2"))) int sineKneeAvx2(float* samples, int count,
+                                                 const Clipper& clipper) noexcept
+{
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const auto x = _mm256_loadu_ps(samples + i);
+        const SideLanesAvx2 side(x, clipper);
+        const auto t = _mm256_min_ps(
+            _mm256_max_ps(_mm256_mul_ps(_mm256_sub_ps(x, side.curve[1]), side.curve[2]),
+                          _mm256_setzero_ps()),
+            _mm256_set1_ps(halfPi));
+        const auto t2 = _mm256_mul_ps(t, t);
+        auto p = _mm256_add_ps(_mm256_set1_ps(sine9), _mm256_mul_ps(t2, _mm256_set1_ps(sine11)));
+        p = _mm256_add_ps(_mm256_set1_ps(sine7), _mm256_mul_ps(t2, p));
+        p = _mm256_add_ps(_mm256_set1_ps(sine5), _mm256_mul_ps(t2, p));
+        p = _mm256_add_ps(_mm256_set1_ps(sine3), _mm256_mul_ps(t2, p));
+        const auto sine = _mm256_add_ps(t, _mm256_mul_ps(_mm256_mul_ps(t, t2), p));
+        const auto knee = _mm256_add_ps(side.curve[1], _mm256_mul_ps(side.curve[0], sine));
+        _mm256_storeu_ps(samples + i, side.shape(x, knee));
+    }
+    return i;
+}
+
+/** quadraticKneeLanes() eight samples at a time from the block's start, less the input when
+    removedPart; returns the samples done. */
+template <bool removedPart>
+__attribute__((target("avx2"))) int quadraticKneeAvx2(float* samples, int count,
+                                                      const Clipper& clipper) noexcept
+{
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const auto x = _mm256_loadu_ps(samples + i);
+        const SideLanesAvx2 side(x, clipper);
+        const auto knee = _mm256_add_ps(
+            _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(side.curve[0], x), side.curve[1]), x),
+            side.curve[2]);
+        const auto shaped = side.shape(x, knee);
+        _mm256_storeu_ps(samples + i, removedPart ? _mm256_sub_ps(shaped, x) : shaped);
+    }
+    return i;
+}
+
+/** Asked once, when the library is loaded, so that the audio thread only reads it. */
+const bool useAvx2 = cpufeatures::hasAvx2();
 
 void setQuadraticSide(float ceiling, float kneeStart, float& kneeEnd, float (&curve)[3]) noexcept
 {
@@ -210,29 +347,17 @@ template <bool measure> float Clipper::run(float* samples, int count) const noex
 void Clipper::process(float* samples, int count) const noexcept
 {
     if (type == sineKnee)
-        sineKneeBlock(samples, count);
+        applyByLanes(
+            samples, useAvx2 ? sineKneeAvx2(samples, count, *this) : 0, count,
+            [this](__m128 x) { return sineKneeLanes(x, *this); },
+            [this](float x) { return sineKneed(x); });
+    else if (type == quadraticKnee)
+        applyByLanes(
+            samples, useAvx2 ? quadraticKneeAvx2<false>(samples, count, *this) : 0, count,
+            [this](__m128 x) { return quadraticKneeLanes(x, *this); },
+            [this](float x) { return quadraticKneed(x); });
     else
         run<false>(samples, count);
-}
-
-void Clipper::sineKneeBlock(float* samples, int count) const noexcept
-{
-    const auto upperStart = _mm_set1_ps(upperKneeStart), lowerStart = _mm_set1_ps(lowerKneeStart);
-    const auto upperEnd = _mm_set1_ps(upperKneeEnd), lowerEnd = _mm_set1_ps(lowerKneeEnd);
-    int i = 0;
-
-    for (; i + 4 <= count; i += 4)
-    {
-        const auto x = _mm_loadu_ps(samples + i);
-        const auto upper = sineSide(x, upperCurve, _mm_cmpge_ps(x, upperEnd), upperCeiling);
-        const auto lower = sineSide(x, lowerCurve, _mm_cmple_ps(x, lowerEnd), lowerCeiling);
-        const auto shaped = select(_mm_cmpgt_ps(x, upperStart), upper,
-                                   select(_mm_cmplt_ps(x, lowerStart), lower, x));
-        _mm_storeu_ps(samples + i, shaped);
-    }
-
-    for (; i < count; ++i)
-        samples[i] = sineKneed(samples[i]);
 }
 
 float Clipper::processMeasured(float* samples, int count) const noexcept
@@ -243,5 +368,8 @@ float Clipper::processMeasured(float* samples, int count) const noexcept
 void Clipper::processQuadratic(float* samples, int count) const noexcept
 {
     if (type == quadraticKnee)
-        apply<false>(samples, count, [this](float x) { return quadraticKneed(x) - x; });
+        applyByLanes(
+            samples, useAvx2 ? quadraticKneeAvx2<true>(samples, count, *this) : 0, count,
+            [this](__m128 x) { return _mm_sub_ps(quadraticKneeLanes(x, *this), x); },
+            [this](float x) { return quadraticKneed(x) - x; });
 }

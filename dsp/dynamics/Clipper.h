@@ -60,7 +60,6 @@ private:
     float quadraticKneed(float x) const noexcept;
     float sineKneed(float x) const noexcept;
     float quadraticGain(float x) const noexcept;
-    void sineKneeBlock(float* samples, int count) const noexcept;
 
     template <bool measure> float run(float* samples, int count) const noexcept;
 
