@@ -1,6 +1,7 @@
 #include "dsp/dynamics/Clipper.h"
 
 #include "dsp/core/CpuFeatures.h"
+#include "dsp/dynamics/ClipperLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,15 +10,8 @@
 
 namespace
 {
-constexpr float halfPi = 1.5707964f;
-
-// sin t on [0, pi/2] by its Taylor polynomial of degree 11 (error below 6e-8, always below
-// sin), so that the sine knee can run four samples at a time.
-constexpr float sine3 = -1.0f / 6.0f;
-constexpr float sine5 = 1.0f / 120.0f;
-constexpr float sine7 = -1.0f / 5040.0f;
-constexpr float sine9 = 1.0f / 362880.0f;
-constexpr float sine11 = -1.0f / 39916800.0f;
+using clipperLanes::halfPi, clipperLanes::sine3, clipperLanes::sine5, clipperLanes::sine7,
+    clipperLanes::sine9, clipperLanes::sine11;
 
 float kneeSine(float t) noexcept
 {
@@ -103,84 +97,22 @@ void applyByLanes(float* samples, int start, int count, Lanes&& lanes, Scalar&& 
         samples[i] = scalar(samples[i]);
 }
 
-// The knees eight samples at a time: the four-lane operations in their order, so that each
-// lane gives the same float. Written out rather than shared with the four-lane code, since a
-// function built without AVX may not take or return an __m256.
-
-/** SideLanes in eight lanes. */
-struct SideLanesAvx2
-{
-    __attribute__((target("avx2"), always_inline)) SideLanesAvx2(__m256 x,
-                                                                 const Clipper& c) noexcept
-        : upper(_mm256_cmp_ps(x, _mm256_set1_ps(c.upperKneeStart), _CMP_GT_OQ)),
-          inKnee(_mm256_or_ps(upper,
-                              _mm256_cmp_ps(x, _mm256_set1_ps(c.lowerKneeStart), _CMP_LT_OQ))),
-          beyondEnd(_mm256_blendv_ps(_mm256_cmp_ps(x, _mm256_set1_ps(c.lowerKneeEnd), _CMP_LE_OQ),
-                                     _mm256_cmp_ps(x, _mm256_set1_ps(c.upperKneeEnd), _CMP_GE_OQ),
-                                     upper)),
-          ceiling(pick(c.upperCeiling, c.lowerCeiling))
-    {
-        for (int k = 0; k < 3; ++k)
-            curve[k] = pick(c.upperCurve[k], c.lowerCurve[k]);
-    }
-
-    __attribute__((target("avx2"), always_inline)) __m256 pick(float ofUpper,
-                                                               float ofLower) const noexcept
-    {
-        return _mm256_blendv_ps(_mm256_set1_ps(ofLower), _mm256_set1_ps(ofUpper), upper);
-    }
-
-    __attribute__((target("avx2"), always_inline)) __m256 shape(__m256 x,
-                                                                __m256 knee) const noexcept
-    {
-        return _mm256_blendv_ps(x, _mm256_blendv_ps(knee, ceiling, beyondEnd), inKnee);
-    }
-
-    __m256 upper, inKnee, beyondEnd, ceiling;
-    __m256 curve[3];
-};
-
-/** sineKneeLanes() eight samples at a time from the block's start; returns the samples done. */
-__attribute__((target("avx2"))) int sineKneeAvx2(float* samples, int count,
-                                                 const Clipper& clipper) noexcept
+/** The knee of the given type eight samples at a time from the block's start, less the input
+    when removedPart; returns the samples done. */
+template <int type, bool removedPart = false>
+__attribute__((target("avx2"))) int kneeByEightLanes(float* samples, int count,
+                                                     const Clipper& clipper) noexcept
 {
     int i = 0;
     for (; i + 8 <= count; i += 8)
     {
         const auto x = _mm256_loadu_ps(samples + i);
-        const SideLanesAvx2 side(x, clipper);
-        const auto t = _mm256_min_ps(
-            _mm256_max_ps(_mm256_mul_ps(_mm256_sub_ps(x, side.curve[1]), side.curve[2]),
-                          _mm256_setzero_ps()),
-            _mm256_set1_ps(halfPi));
-        const auto t2 = _mm256_mul_ps(t, t);
-        auto p = _mm256_add_ps(_mm256_set1_ps(sine9), _mm256_mul_ps(t2, _mm256_set1_ps(sine11)));
-        p = _mm256_add_ps(_mm256_set1_ps(sine7), _mm256_mul_ps(t2, p));
-        p = _mm256_add_ps(_mm256_set1_ps(sine5), _mm256_mul_ps(t2, p));
-        p = _mm256_add_ps(_mm256_set1_ps(sine3), _mm256_mul_ps(t2, p));
-        const auto sine = _mm256_add_ps(t, _mm256_mul_ps(_mm256_mul_ps(t, t2), p));
-        const auto knee = _mm256_add_ps(side.curve[1], _mm256_mul_ps(side.curve[0], sine));
-        _mm256_storeu_ps(samples + i, side.shape(x, knee));
-    }
-    return i;
-}
-
-/** quadraticKneeLanes() eight samples at a time from the block's start, less the input when
-    removedPart; returns the samples done. */
-template <bool removedPart>
-__attribute__((target("avx2"))) int quadraticKneeAvx2(float* samples, int count,
-                                                      const Clipper& clipper) noexcept
-{
-    int i = 0;
-    for (; i + 8 <= count; i += 8)
-    {
-        const auto x = _mm256_loadu_ps(samples + i);
-        const SideLanesAvx2 side(x, clipper);
-        const auto knee = _mm256_add_ps(
-            _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(side.curve[0], x), side.curve[1]), x),
-            side.curve[2]);
-        const auto shaped = side.shape(x, knee);
-        _mm256_storeu_ps(samples + i, removedPart ? _mm256_sub_ps(shaped, x) : shaped);
+        if constexpr (type == Clipper::sineKnee)
+            _mm256_storeu_ps(samples + i, clipperLanes::sineKnee(x, clipper, clipper));
+        else if constexpr (removedPart)
+            _mm256_storeu_ps(samples + i, clipperLanes::quadraticKneeRemoved(x, clipper, clipper));
+        else
+            _mm256_storeu_ps(samples + i, clipperLanes::quadraticKnee(x, clipper, clipper));
     }
     return i;
 }
@@ -348,12 +280,12 @@ void Clipper::process(float* samples, int count) const noexcept
 {
     if (type == sineKnee)
         applyByLanes(
-            samples, useAvx2 ? sineKneeAvx2(samples, count, *this) : 0, count,
+            samples, useAvx2 ? kneeByEightLanes<sineKnee>(samples, count, *this) : 0, count,
             [this](__m128 x) { return sineKneeLanes(x, *this); },
             [this](float x) { return sineKneed(x); });
     else if (type == quadraticKnee)
         applyByLanes(
-            samples, useAvx2 ? quadraticKneeAvx2<false>(samples, count, *this) : 0, count,
+            samples, useAvx2 ? kneeByEightLanes<quadraticKnee>(samples, count, *this) : 0, count,
             [this](__m128 x) { return quadraticKneeLanes(x, *this); },
             [this](float x) { return quadraticKneed(x); });
     else
@@ -369,7 +301,7 @@ void Clipper::processQuadratic(float* samples, int count) const noexcept
 {
     if (type == quadraticKnee)
         applyByLanes(
-            samples, useAvx2 ? quadraticKneeAvx2<true>(samples, count, *this) : 0, count,
+            samples, useAvx2 ? kneeByEightLanes<quadraticKnee, true>(samples, count, *this) : 0, count,
             [this](__m128 x) { return _mm_sub_ps(quadraticKneeLanes(x, *this), x); },
             [this](float x) { return quadraticKneed(x) - x; });
 }
