@@ -6,6 +6,7 @@
 #include "dsp/models/echo/EchoMath.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -13,6 +14,59 @@ constexpr float stateFloor = 1.0e-6f;
 
 // Below it the series of e^step to step^3 is off by less than step^4 / 24 = 1.5e-16.
 constexpr double largestSeriesStep = 1.0 / 4096.0;
+
+/** What the gain state of a block starts from. */
+struct GainStateStart
+{
+    float state, release, attackStep, inputGain, threshold, detectorGain;
+};
+
+/** The samples (bit i for sample i) at which the gain state may attack. Elsewhere the
+    detector's excess (level x gain - threshold) x detectorGain - state is not positive for any
+    gain and state that the block can reach: under rounding to nearest the excess still rises
+    with the gain and falls with the state, so it is taken at the largest gain and the smallest
+    state. The state releases by at most release^32 in a block (its 32 roundings lose less than
+    the margin) and an attack only raises it; the gain is e^-state times the input gain, with
+    e^-state carried to within about 1e-13 (see process()). Out of these conditions every
+    sample may attack. */
+uint32_t samplesThatMayAttack(const float* level, const GainStateStart& start) noexcept
+{
+    constexpr double margin = 1.0 - 1.0 / 65536.0;
+    constexpr double decayTolerance = 1.0 + 1.0e-12;
+    constexpr double smallestNormalBound = 1.0e-30;
+
+    if (!(start.state >= 0.0f && start.release >= 0.0f && start.release <= 1.0f &&
+          start.attackStep >= 0.0f && start.inputGain >= 0.0f && start.detectorGain >= 0.0f))
+        return ~0u;
+
+    double releasePower = start.release; // to the 32nd, by five squarings
+
+    for (int power = 1; power < SampleBlock::numSamples; power *= 2)
+        releasePower *= releasePower;
+
+    const double lowest = start.state * releasePower * margin;
+    const float lowestState = lowest > smallestNormalBound ? static_cast<float>(lowest) : 0.0f;
+    const float largestGain =
+        static_cast<float>(std::exp(-static_cast<double>(lowestState)) * decayTolerance) *
+        start.inputGain;
+
+    const __m128 gain = _mm_set1_ps(largestGain), state = _mm_set1_ps(lowestState);
+    const __m128 threshold = _mm_set1_ps(start.threshold);
+    const __m128 detectorGain = _mm_set1_ps(start.detectorGain);
+    uint32_t samples = 0;
+
+    for (int i = 0; i < SampleBlock::numSamples; i += 4)
+    {
+        const __m128 excess =
+            _mm_sub_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(_mm_load_ps(level + i), gain), threshold),
+                                  detectorGain),
+                       state);
+        samples |= static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(excess, _mm_setzero_ps())))
+                   << i;
+    }
+
+    return samples;
+}
 
 // The two-channel stages with both channels side by side in the halves of AVX2 registers, with
 // the float operations of the stages in process(); no fused multiply-add.
@@ -149,20 +203,27 @@ void SustainCore::process(SampleBlock out[2], const SampleBlock* in) noexcept
     float s = state;
     double decay = std::exp(-static_cast<double>(s));
 
+    // The test for the samples that may attack depends on the input alone, so that its branch
+    // is resolved long before the chain from one state to the next reaches it. A branch on the
+    // excess rather than a select: attacks are rare, and a predicted branch keeps the
+    // detector's arithmetic off that chain.
+    const uint32_t mayAttack =
+        samplesThatMayAttack(level, {s, release, attackStep, inputGain, threshold, detectorGain});
+
     for (int i = 0; i < SampleBlock::numSamples; ++i)
     {
         const float g = static_cast<float>(decay) * inputGain;
         gain[i] = g;
 
-        const float d = (level[i] * g - threshold) * detectorGain - s;
-        float next;
+        float next = s * release;
 
-        // A branch rather than a select: attacks are rare, and a predicted branch keeps the
-        // detector's arithmetic off the chain from one state to the next.
-        if (__builtin_expect(d > 0.0f, 0))
-            next = s + d * attackStep;
-        else
-            next = s * release;
+        if ((mayAttack & (1u << i)) != 0)
+        {
+            const float d = (level[i] * g - threshold) * detectorGain - s;
+
+            if (d > 0.0f)
+                next = s + d * attackStep;
+        }
 
         const double step = static_cast<double>(s) - static_cast<double>(next);
         decay = std::abs(step) < largestSeriesStep
