@@ -230,15 +230,6 @@ float Clipper::quadraticGain(float x) const noexcept
     return 1.0f;
 }
 
-float Clipper::thresholdExcess(float x) const noexcept
-{
-    if (x > upperKneeEnd)
-        return x - upperCeiling;
-    if (x > upperKneeStart)
-        return lowerCurve[0] * (x - upperKneeStart) * (x - upperKneeStart);
-    return 0.0f;
-}
-
 template <bool measure, typename Curve>
 float Clipper::apply(float* samples, int count, Curve&& curve) noexcept
 {

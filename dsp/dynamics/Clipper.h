@@ -44,7 +44,14 @@ struct Clipper
 
     /** The type-3 curve for one value: the amount by which x exceeds the upper ceiling, with a
         soft knee of width 2 (upperCeiling - upperKneeStart) centred on it. */
-    float thresholdExcess(float x) const noexcept;
+    float thresholdExcess(float x) const noexcept
+    {
+        if (x > upperKneeEnd)
+            return x - upperCeiling;
+        if (x > upperKneeStart)
+            return lowerCurve[0] * (x - upperKneeStart) * (x - upperKneeStart);
+        return 0.0f;
+    }
 
     int type = hardClip;
     float upperKneeStart = 0.0f, lowerKneeStart = 0.0f;

@@ -39,10 +39,15 @@ double fallCoefficient(double samples) noexcept
 }
 
 /** The release coefficient between the fast and the slow zone: a fall of 40 dB in
-    10^((0.57 - v) x 10) seconds, at the rate fs. */
-double middleZoneRelease(double v, double fs) noexcept
+    10^((0.57 - v) x 10) seconds, 1 - e^-z for z = 2 ln 10 / (that many samples), where
+    zoneRate is 2 ln 10 over the rate. z is below zoneRate here, so at audio rates the series
+    of 1 - e^-z to z^4 is exact to double rounding (its error is below z^5 / 120). */
+double middleZoneRelease(double v, double zoneRate) noexcept
 {
-    return fallCoefficient(fs * std::exp(ln10 * 10.0 * (fastZoneVolts - v)));
+    const double z = zoneRate * std::exp(ln10 * 10.0 * (v - fastZoneVolts));
+    if (z > 1.0e-3)
+        return -std::expm1(-z);
+    return z * (1.0 - z * (0.5 - z * (1.0 / 6.0 - z * (1.0 / 24.0))));
 }
 
 /** The cell's resistance in ohms for the excess x of its voltage over the knee:
@@ -217,15 +222,17 @@ void LevelerUnit::runCell(const float* drivenLevel) noexcept
     const bool limiting = limitMode != 0;
     const float outputScale = limiting ? 1.086f : 1.068f;
     const float limitOhms = (1.0f - 0.7f * reductionPosition) * limitShuntOhms;
-    const double fs = sampleRate;
+    const double zoneRate = 2.0 * ln10 / sampleRate;
     float r = photoResistance;
     double v = cellVoltage;
 
     for (int i = 0; i < blockSize; ++i)
     {
-        dividerGains.data[i] = outputScale * r / (r + seriesOhms);
+        const float dividerGain = outputScale * r / (r + seriesOhms);
+        dividerGains.data[i] = dividerGain;
+        // Compressing, the detector sees the output's divider (outputScale is 1.068 then).
         const float q = limiting ? 1.068f * (r + limitOhms) / (r + limitShuntOhms + seriesOhms)
-                                 : 1.068f * r / (r + seriesOhms);
+                                 : dividerGain;
         const double h = static_cast<double>(q * drivenLevel[i]) - v;
 
         double c = attackCoefficient;
@@ -234,7 +241,7 @@ void LevelerUnit::runCell(const float* drivenLevel) noexcept
             if (v > fastZoneVolts)
                 c = fastRelease;
             else if (v > slowZoneVolts)
-                c = middleZoneRelease(v, fs);
+                c = middleZoneRelease(v, zoneRate);
             else
                 c = slowRelease;
         }

@@ -89,7 +89,9 @@ void DeEsser::process(SampleBlock* out, const SampleBlock* in) noexcept
         cueCurrent = cueTarget;
 
     // The dip's bilinear transform, with everything but the denominator's s term taken out of
-    // the sample loop: the section (s^2 + D s + w^2) / (s^2 + (1 + A m) D s + w^2).
+    // the sample loop: the section (s^2 + D s + w^2) / (s^2 + (1 + A m) D s + w^2). Each
+    // sample's design depends on the measure alone, so the designs of the block are made
+    // first, side by side, and the sections then run on them.
     const double w = 2.0 * 3.141592653589793 * 1.8 * frequency;
     const double damping = w / 0.7;
     const double w2 = w * w;
@@ -98,18 +100,26 @@ void DeEsser::process(SampleBlock* out, const SampleBlock* in) noexcept
     const double outer = kk + w2;
     const double zeroSum = outer + damping * k, zeroDifference = outer - damping * k;
     const double middle = 2.0 * (w2 - kk);
-    float c = cueCurrent;
 
     for (int i = 0; i < n; ++i)
     {
         const double poleTerm = (1.0 + amount * measure.data[i]) * damping * k;
         const double scale = 1.0 / (outer + poleTerm);
+        dipB0.data[i] = static_cast<float>(zeroSum * scale);
+        dipB1.data[i] = static_cast<float>(middle * scale);
+        dipB2.data[i] = static_cast<float>(zeroDifference * scale);
+        dipA2.data[i] = static_cast<float>((poleTerm - outer) * scale);
+    }
+
+    float c = cueCurrent;
+    for (int i = 0; i < n; ++i)
+    {
         auto& section = dip[0];
-        section.b0 = static_cast<float>(zeroSum * scale);
-        section.b1 = static_cast<float>(middle * scale);
-        section.b2 = static_cast<float>(zeroDifference * scale);
+        section.b0 = dipB0.data[i];
+        section.b1 = dipB1.data[i];
+        section.b2 = dipB2.data[i];
         section.a1 = -section.b1;
-        section.a2 = static_cast<float>((poleTerm - outer) * scale);
+        section.a2 = dipA2.data[i];
         dip[1].copyDesignFrom(section);
 
         for (int ch = 0; ch < channels; ++ch)

@@ -41,4 +41,5 @@ private:
     float frequency = 5000.0f, amount = 0.0f, displayDip = 1.0f;
     float cueCurrent = 0.0f, cueTarget = 0.0f, cueStep = 0.0f;
     SampleBlock high[2], fullEnvelope, highEnvelope, measure;
+    SampleBlock dipB0, dipB1, dipB2, dipA2; // the dip's design per sample of the block
 };
