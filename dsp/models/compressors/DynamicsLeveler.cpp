@@ -178,10 +178,11 @@ void DynamicsLeveler::processCore(SampleBlock* outputs, const SampleBlock* input
 
     // Units 1 and 2 hold the harmonics stages of channels 0 and 1 in every mode.
     for (int c = 0; c < numMain; ++c)
-    {
         blockCopy(coreInputs[c], inputs[c]);
-        units[midUnit + c].saturate(coreInputs[c]);
-    }
+    if (numMain == 2)
+        LevelerUnit::saturateTwo(units[midUnit], coreInputs[0], units[midUnit + 1], coreInputs[1]);
+    else
+        units[midUnit].saturate(coreInputs[0]);
     for (int k = numMain; k < numMain + sideChainCount; ++k)
         blockCopy(coreInputs[k], inputs[k]);
 

@@ -166,14 +166,46 @@ void LevelerUnit::saturate(SampleBlock& io) noexcept
 {
     preEq.processBlock(io.data);
 
-    float* s = emphasis.data; // scratch until process uses it
-    blockScale(s, io.data, harmonicsGain * harmonicsDrive);
+    float* s = startHarmonics(io);
     harmonicsLowpass.processBlock(s);
     harmonicsClipper.processQuadratic(s, blockSize);
     harmonicsHighpass.processBlock(s);
 
-    blockAddInPlace(io.data, s);
+    finishHarmonics(io);
     postEq.processBlock(io.data);
+}
+
+void LevelerUnit::saturateTwo(LevelerUnit& first, SampleBlock& firstIo, LevelerUnit& second,
+                              SampleBlock& secondIo) noexcept
+{
+    float* a = firstIo.data;
+    float* b = secondIo.data;
+    BiquadSection::processTwoBlocksTo(first.preEq, a, a, second.preEq, b, b);
+
+    float* s = first.startHarmonics(firstIo);
+    float* t = second.startHarmonics(secondIo);
+    BiquadSection::processTwoBlocksTo(first.harmonicsLowpass, s, s, second.harmonicsLowpass, t, t);
+    first.harmonicsClipper.processQuadratic(s, blockSize);
+    second.harmonicsClipper.processQuadratic(t, blockSize);
+    FirstOrderSection::processTwoBlocksTo(first.harmonicsHighpass, s, s, second.harmonicsHighpass,
+                                          t, t);
+
+    first.finishHarmonics(firstIo);
+    second.finishHarmonics(secondIo);
+    BiquadSection::processTwoBlocksTo(first.postEq, a, a, second.postEq, b, b);
+}
+
+float* LevelerUnit::startHarmonics(const SampleBlock& io) noexcept
+{
+    float* s = emphasis.data; // scratch until process uses it
+    blockScale(s, io.data, harmonicsGain * harmonicsDrive);
+    return s;
+}
+
+void LevelerUnit::finishHarmonics(SampleBlock& io) noexcept
+{
+    const float* s = emphasis.data;
+    blockAddInPlace(io.data, s);
 
     const float peak = blockPeak(s);
     const float fall = sampleRate <= 48000.0f ? 0.995f : 0.9978f;
@@ -190,16 +222,19 @@ void LevelerUnit::process(SampleBlock* outputs, const SampleBlock* inputs, int s
     const float d = reductionDrive.step();
     const float g = gain.step();
 
-    detectorFilter[0].processBlockTo(detector.data, inputs[sideChain != 0 ? channels : 0].data);
+    const float* detectorInput = inputs[sideChain != 0 ? channels : 0].data;
     if (channels == 2)
     {
-        detectorFilter[1].processBlockTo(secondDetector.data, inputs[sideChain + 1].data);
+        BiquadSection::processTwoBlocksTo(detectorFilter[0], detector.data, detectorInput,
+                                          detectorFilter[1], secondDetector.data,
+                                          inputs[sideChain + 1].data);
         for (int i = 0; i < blockSize; ++i)
             detector.data[i] =
                 std::max(std::abs(detector.data[i]), std::abs(secondDetector.data[i]));
     }
     else
     {
+        detectorFilter[0].processBlockTo(detector.data, detectorInput);
         blockAbsInPlace(detector.data);
     }
 
@@ -208,12 +243,20 @@ void LevelerUnit::process(SampleBlock* outputs, const SampleBlock* inputs, int s
     updateGainReduction();
 
     blockScaleInPlace(cellExcess.data, emphasisAmount);
+    SampleBlock* emphases[2] = {&emphasis, &secondDetector}; // the detector is spent
+    if (channels == 2)
+        FirstOrderSection::processTwoBlocksTo(emphasisFilter[0], emphasis.data, inputs[0].data,
+                                              emphasisFilter[1], secondDetector.data,
+                                              inputs[1].data);
+    else
+        emphasisFilter[0].processBlockTo(emphasis.data, inputs[0].data);
+
     for (int c = 0; c < channels; ++c)
     {
-        emphasisFilter[c].processBlockTo(emphasis.data, inputs[c].data);
+        const float* e = emphases[c]->data;
         for (int i = 0; i < blockSize; ++i)
-            outputs[c].data[i] = (inputs[c].data[i] + emphasis.data[i] * cellExcess.data[i]) *
-                                 dividerGains.data[i] * g;
+            outputs[c].data[i] =
+                (inputs[c].data[i] + e[i] * cellExcess.data[i]) * dividerGains.data[i] * g;
     }
 }
 

@@ -57,6 +57,10 @@ public:
     /** The harmonics stage on one block in place. */
     void saturate(SampleBlock& io) noexcept;
 
+    /** saturate of two units (the channels of a pair) in one pass, with the same results. */
+    static void saturateTwo(LevelerUnit& first, SampleBlock& firstIo, LevelerUnit& second,
+                            SampleBlock& secondIo) noexcept;
+
     /** One block of the unit's channels from inputs into outputs. Without sideChain the
         detector follows inputs[0] (and inputs[1]); with it inputs[channels] (and
         inputs[sideChain + 1] for a two-channel unit). */
@@ -70,6 +74,8 @@ public:
 
 private:
     void updateTimeConstants() noexcept;
+    float* startHarmonics(const SampleBlock& io) noexcept;
+    void finishHarmonics(SampleBlock& io) noexcept;
     void runCell(const float* detected) noexcept;
     void updateGainReduction() noexcept;
 
