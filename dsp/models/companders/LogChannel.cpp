@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <xmmintrin.h>
 
 namespace
 {
@@ -53,10 +54,15 @@ inline float LogChannel::GainLoop::step(float x) noexcept
         channel.detectorWeighting.processSample(channel.detectorHighpass.processSample(y));
     const float power = std::max(envelopeFloor, std::log(d * d + 1.0e-7f));
 
-    if (power > e)
-        e += (power - e) * (power - e) * channel.attack;
-    else
-        e += (power - e) * channel.release;
+    // A select rather than a branch: on noise the detector's power lies above and below the
+    // envelope at random.
+    const __m128 p = _mm_set_ss(power), current = _mm_set_ss(e);
+    const __m128 rise = _mm_sub_ss(p, current);
+    const __m128 attackStep = _mm_mul_ss(_mm_mul_ss(rise, rise), _mm_set_ss(channel.attack));
+    const __m128 releaseStep = _mm_mul_ss(rise, _mm_set_ss(channel.release));
+    const __m128 attacking = _mm_cmpgt_ss(p, current);
+    e = _mm_cvtss_f32(_mm_add_ss(current, _mm_or_ps(_mm_and_ps(attacking, attackStep),
+                                                    _mm_andnot_ps(attacking, releaseStep))));
 
     g = std::exp(-0.5f * e);
     return y;

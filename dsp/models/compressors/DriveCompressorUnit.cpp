@@ -193,20 +193,30 @@ void DriveCompressorUnit::process(SampleBlock* outputs, const SampleBlock* input
 {
     const float gIn = inputGain.step();
 
-    detectorShelf[0].processBlockTo(detected[0].data, inputs[sideChain != 0 ? channels : 0].data);
+    const float* detectorInput = inputs[sideChain != 0 ? channels : 0].data;
     if (channels == 2)
-        detectorShelf[1].processBlockTo(detected[1].data, inputs[sideChain + 1].data);
+        FirstOrderSection::processTwoBlocksTo(detectorShelf[0], detected[0].data, detectorInput,
+                                              detectorShelf[1], detected[1].data,
+                                              inputs[sideChain + 1].data);
+    else
+        detectorShelf[0].processBlockTo(detected[0].data, detectorInput);
 
     runDetector(outputs, inputs, detected, gIn);
 
     const float gOut = outputGain.step();
-    const float fs = sampleRate;
+    for (int c = 0; c < channels; ++c)
+        blockScaleInPlace(outputs[c].data, gOut);
 
+    // Each stage leaves its side signal in its own scratch block.
+    if (channels == 2)
+        SaturationStage::processTwo(stages[0], outputs[0], stages[1], outputs[1], scratch);
+    else
+        stages[0].process(outputs[0], scratch);
+
+    const float fs = sampleRate;
     for (int c = 0; c < channels; ++c)
     {
-        blockScaleInPlace(outputs[c].data, gOut);
-        stages[c].process(outputs[c], scratch);
-        const float peak = blockPeak(scratch[0].data);
+        const float peak = blockPeak(scratch[c].data);
         harmonics[c].update([peak, fs](float level)
                             { return SaturationStage::measuredLevel(level, peak, fs); });
     }
