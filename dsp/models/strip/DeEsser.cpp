@@ -1,5 +1,6 @@
 #include "dsp/models/strip/DeEsser.h"
 
+#include "dsp/filters/BiquadLanes.h"
 #include "dsp/models/common/SectionPairs.h"
 
 #include <algorithm>
@@ -111,24 +112,33 @@ void DeEsser::process(SampleBlock* out, const SampleBlock* in) noexcept
         dipA2.data[i] = static_cast<float>((poleTerm - outer) * scale);
     }
 
+    // The channels run in the lanes of the dip (a mono input fills the second lane with its
+    // own samples, which are dropped).
+    BiquadSection* const sections[4] = {&dip[0], channels > 1 ? &dip[1] : nullptr, nullptr,
+                                        nullptr};
+    BiquadLanes lanes(sections);
+    const float* second = in[channels - 1].data;
+    const float* secondHigh = high[channels - 1].data;
     float c = cueCurrent;
+
     for (int i = 0; i < n; ++i)
     {
-        auto& section = dip[0];
-        section.b0 = dipB0.data[i];
-        section.b1 = dipB1.data[i];
-        section.b2 = dipB2.data[i];
-        section.a1 = -section.b1;
-        section.a2 = dipA2.data[i];
-        dip[1].copyDesignFrom(section);
+        lanes.b0 = _mm_set1_ps(dipB0.data[i]);
+        lanes.b1 = _mm_set1_ps(dipB1.data[i]);
+        lanes.b2 = _mm_set1_ps(dipB2.data[i]);
+        lanes.a1 = _mm_set1_ps(-dipB1.data[i]);
+        lanes.a2 = _mm_set1_ps(dipA2.data[i]);
 
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            const float y = dip[ch].processSample(in[ch].data[i]);
-            out[ch].data[i] = y * (1.0f - c) + c * high[ch].data[i];
-        }
+        const __m128 y = lanes.process(_mm_setr_ps(in[0].data[i], second[i], 0.0f, 0.0f));
+        const __m128 highs = _mm_setr_ps(high[0].data[i], secondHigh[i], 0.0f, 0.0f);
+        const __m128 mixed =
+            _mm_add_ps(_mm_mul_ps(y, _mm_set1_ps(1.0f - c)), _mm_mul_ps(_mm_set1_ps(c), highs));
+        out[0].data[i] = _mm_cvtss_f32(mixed);
+        if (channels > 1)
+            out[1].data[i] = _mm_cvtss_f32(_mm_shuffle_ps(mixed, mixed, 1));
         c += step;
     }
+    lanes.storeHistories(sections);
 
     cueCurrent = step > 0.0f ? std::min(c, cueTarget) : (step < 0.0f ? std::max(c, cueTarget) : c);
     displayDip = 1.0f + amount * measure.data[0];
