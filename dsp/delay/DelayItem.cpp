@@ -277,6 +277,9 @@ void DelayItem::writeBlock(const float* src) noexcept
         done += run;
         writeIndex = (writeIndex + run) & mask;
     }
+
+    // The next block's place was last written a whole ring ago.
+    prefetchBlock(writeIndex);
 }
 
 void DelayItem::readBlock(float* out, int delay) const noexcept
@@ -402,7 +405,10 @@ void DelayItem::readBlockCubicTaps(const CubicTap* taps, int numTaps) const noex
         // bits.
         const int64_t start = (writeIndex - blockSize - cubicExtraDelay - 2 - longest) & mask;
         const int64_t spread = longest - shortest;
-        prefetchNextCubicTaps(start);
+
+        // At a steady delay the next block's taps lie 32 samples on; the first three of them
+        // are read now.
+        prefetchBlock(start + blockSize + cubicExtraDelay);
 
         if (shortest >= 0 && longest <= length && spread < maxContiguousSpread &&
             start + spread + 34 <= mask)
@@ -434,16 +440,13 @@ void DelayItem::readBlockCubicTaps(const CubicTap* taps, int numTaps) const noex
     readWaiting();
 }
 
-void DelayItem::prefetchNextCubicTaps(int64_t oldestTap) const noexcept
+void DelayItem::prefetchBlock(int64_t firstSample) const noexcept
 {
-    // At a steady delay the next block's taps lie 32 samples on, from oldestTap + 32 over 35
-    // samples, of which the first three were read now: the 32 after them span at most three
-    // cache lines, each holding one of these samples.
+    // 32 samples span at most three cache lines, each holding one of these samples.
     constexpr int samplesPerCacheLine = 16;
-    const int64_t firstUnread = oldestTap + blockSize + cubicExtraDelay;
 
     for (const int64_t sample :
-         {firstUnread, firstUnread + samplesPerCacheLine, firstUnread + blockSize - 1})
+         {firstSample, firstSample + samplesPerCacheLine, firstSample + blockSize - 1})
         _mm_prefetch(reinterpret_cast<const char*>(buffer + (sample & mask)), _MM_HINT_T0);
 }
 

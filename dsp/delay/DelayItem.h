@@ -147,10 +147,10 @@ private:
     void readCubicContiguous(const CubicMix& mix, int32_t delay, int32_t step, int tapOrigin,
                              float gain) const noexcept;
 
-    /** Asks the cache for the samples that the next block's cubic read will need after this
-        one's, whose oldest tap is at oldestTap: the older parts of a long ring have left the
-        cache by the time a head comes to read them. */
-    void prefetchNextCubicTaps(int64_t oldestTap) const noexcept;
+    /** Asks the cache for the 32 ring samples from firstSample on (wrapped into the ring): the
+        parts of a long ring that the next block reads or writes have left the cache since
+        they were last used. */
+    void prefetchBlock(int64_t firstSample) const noexcept;
 
     template <typename Reader>
     static ReaderDelay glide(ReaderDelay oldDelay, float newDelaySamples, Reader&& reader) noexcept;
