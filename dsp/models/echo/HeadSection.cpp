@@ -327,29 +327,54 @@ void HeadSection::readTape(SampleBlock& out, SampleBlock& feedback, float wowA,
 bool HeadSection::makeHum(float* hum) noexcept
 {
     const float level = humLevel.load(std::memory_order_relaxed) * humSampleScale;
-    const int16_t* const loop = humLoop;
     const int maxNewSamples = static_cast<int>(humBuffer.size()) - resamplerHistory;
     const int count = std::min(
         maxNewSamples, static_cast<int>(humResampler.step * blockSize + humResampler.phase));
+    humResampler.advance = count;
 
     // Silent hum through a silent resampler adds zeros: only the positions move.
     if (level == 0.0f && humResampler.isHistorySilent())
     {
         humPosition = (humPosition + count) % HumLoop::numSamples;
-        humResampler.advance = count;
         humResampler.skipSilenceWithHistory(blockSize);
         return false;
     }
 
-    float* const fresh = humBuffer.data() + resamplerHistory;
-
-    // In runs up to the loop's end, so that the copy needs no per-sample wrap.
-    for (int done = 0; done < count;)
+    if (humResampler.step == 1.0f)
     {
-        const int run = std::min(count - done, HumLoop::numSamples - humPosition);
+        // At the loop's own rate the resampler passes the loop through three samples late,
+        // behind its history; the samples go straight where it would put them.
+        auto& history = humResampler.history;
+        std::copy(std::begin(history) + 1, std::end(history), hum);
+        readHumLoop(hum + resamplerHistory - 1, blockSize - resamplerHistory + 1, level);
+        history[0] = hum[blockSize - 1];
+        readHumLoop(history + 1, resamplerHistory - 1, level);
+    }
+    else
+    {
+        readHumLoop(humBuffer.data() + resamplerHistory, count, level);
+        humResampler.processWithHistory(hum, humBuffer.data(), blockSize);
+    }
+
+    // A whole loop has passed since the next blocks' samples were read, so they are out of
+    // the cache by now.
+    for (const int ahead : {humPrefetchSamples, humPrefetchSamples + samplesPerCacheLine})
+        _mm_prefetch(
+            reinterpret_cast<const char*>(humLoop + (humPosition + ahead) % HumLoop::numSamples),
+            _MM_HINT_T0);
+
+    return true;
+}
+
+void HeadSection::readHumLoop(float* destination, int numSamples, float level) noexcept
+{
+    // In runs up to the loop's end, so that the copy needs no per-sample wrap.
+    for (int done = 0; done < numSamples;)
+    {
+        const int run = std::min(numSamples - done, HumLoop::numSamples - humPosition);
 
         for (int i = 0; i < run; ++i)
-            fresh[done + i] = loop[humPosition + i] * level;
+            destination[done + i] = humLoop[humPosition + i] * level;
 
         done += run;
         humPosition += run;
@@ -357,16 +382,6 @@ bool HeadSection::makeHum(float* hum) noexcept
         if (humPosition >= HumLoop::numSamples)
             humPosition = 0;
     }
-
-    // A whole loop has passed since the next blocks' samples were read, so they are out of
-    // the cache by now.
-    for (const int ahead : {humPrefetchSamples, humPrefetchSamples + samplesPerCacheLine})
-        _mm_prefetch(reinterpret_cast<const char*>(loop + (humPosition + ahead) % HumLoop::numSamples),
-                     _MM_HINT_T0);
-
-    humResampler.advance = count;
-    humResampler.processWithHistory(hum, humBuffer.data(), blockSize);
-    return true;
 }
 
 void HeadSection::readHeads(SampleBlock& out, SampleBlock& feedback) noexcept

@@ -125,6 +125,8 @@ private:
     void readTape(SampleBlock& out, SampleBlock& feedback, float wowA, float wowB) noexcept;
     /** Writes the block's hum to hum; false, with hum left as it was, while the hum is silent. */
     bool makeHum(float* hum) noexcept;
+    /** Writes the hum loop's next numSamples samples times level, from humPosition on. */
+    void readHumLoop(float* destination, int numSamples, float level) noexcept;
     void readHeads(SampleBlock& out, SampleBlock& feedback) noexcept;
 
     float sampleRate = 44100.0f;
