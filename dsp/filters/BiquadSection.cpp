@@ -4,6 +4,8 @@
 #include "dsp/filters/BiquadraticFilter.h"
 #include "dsp/filters/FirstOrderSection.h"
 #include "dsp/filters/FourLanes.h"
+#include "dsp/filters/SectionPairLanes.h"
+#include "dsp/core/CpuFeatures.h"
 #include "dsp/filters/SectionRunWeights.h"
 
 #include <cmath>
@@ -128,6 +130,20 @@ private:
     __m128 spread1, spread2, spread3, bothWeights, beforeLastWeights, last, beforeLast;
     int position = 0;
 };
+
+/** Asked once, when the library is loaded, so that the audio thread only reads it. */
+const bool hasAvx2 = cpufeatures::hasAvx2();
+
+/** processTwoBlocksTo() with the two sections in the halves of AVX2 vectors: the same floats
+    with half the operations. */
+__attribute__((target("avx2"))) void processTwoBlocksAvx2(BiquadSection& first, float* firstOut,
+                                                         const float* firstIn, BiquadSection& second,
+                                                         float* secondOut,
+                                                         const float* secondIn) noexcept
+{
+    sectionPairLanes::runBlocks<sectionPairLanes::BiquadPair>(first, firstOut, firstIn, second,
+                                                       secondOut, secondIn);
+}
 } // namespace
 
 void BiquadSection::processBlock(float* data) noexcept
@@ -147,6 +163,12 @@ void BiquadSection::processTwoBlocksTo(BiquadSection& first, float* firstOut, co
                                        BiquadSection& second, float* secondOut,
                                        const float* secondIn) noexcept
 {
+    if (hasAvx2)
+    {
+        processTwoBlocksAvx2(first, firstOut, firstIn, second, secondOut, secondIn);
+        return;
+    }
+
     BiquadBlockRun firstRun(first, firstIn), secondRun(second, secondIn);
     fourLanes::runSideBySide(firstRun, firstOut, secondRun, secondOut);
 }

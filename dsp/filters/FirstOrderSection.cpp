@@ -1,6 +1,8 @@
 #include "dsp/filters/FirstOrderSection.h"
 
 #include "dsp/filters/FourLanes.h"
+#include "dsp/filters/SectionPairLanes.h"
+#include "dsp/core/CpuFeatures.h"
 #include "dsp/filters/SectionRunWeights.h"
 
 #include <algorithm>
@@ -59,6 +61,20 @@ private:
     __m128 feedback, feedbackSquared, powers, previous;
     int position = 0;
 };
+
+/** Asked once, when the library is loaded, so that the audio thread only reads it. */
+const bool hasAvx2 = cpufeatures::hasAvx2();
+
+/** processTwoBlocksTo() with the two sections in the halves of AVX2 vectors: the same floats
+    with half the operations. */
+__attribute__((target("avx2"))) void processTwoBlocksAvx2(FirstOrderSection& first, float* firstOut,
+                                                         const float* firstIn, FirstOrderSection& second,
+                                                         float* secondOut,
+                                                         const float* secondIn) noexcept
+{
+    sectionPairLanes::runBlocks<sectionPairLanes::FirstOrderPair>(first, firstOut, firstIn, second,
+                                                       secondOut, secondIn);
+}
 } // namespace
 
 void FirstOrderSection::processBlock(float* data) noexcept
@@ -91,6 +107,12 @@ void FirstOrderSection::processTwoBlocksTo(FirstOrderSection& first, float* firs
     {
         first.processBlockTo(firstOut, firstIn);
         second.processBlockTo(secondOut, secondIn);
+        return;
+    }
+
+    if (hasAvx2)
+    {
+        processTwoBlocksAvx2(first, firstOut, firstIn, second, secondOut, secondIn);
         return;
     }
 
