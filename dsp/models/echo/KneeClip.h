@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <immintrin.h>
+
 /** Quadratic-knee Clippers (type 1) on four lanes at once, each lane with its own clipper's
     curve, with selects in place of branches; each lane equals Clipper::process. The record
     signal of a saturating tape loop crosses the knees at random, which makes per-sample branches
@@ -41,6 +43,8 @@ public:
     }
 
 private:
+    friend class QuadraticKneeEightLanes;
+
     /** (a x + b) x + c of a curve's {a, b, c}. */
     struct Quadratic
     {
@@ -64,4 +68,52 @@ private:
     Quadratic upperCurve, lowerCurve;
     __m128 upperStart, upperEnd, upperCeiling;
     __m128 lowerStart, lowerEnd, lowerCeiling;
+};
+
+/** QuadraticKneeLanes in the eight lanes of AVX2, lanes k and k + 4 with the clipper of the
+    four-lane knee's lane k. Only for functions built for AVX2 (every member is). */
+class QuadraticKneeEightLanes
+{
+public:
+    __attribute__((target("avx2"))) explicit QuadraticKneeEightLanes(
+        const QuadraticKneeLanes& lanes) noexcept
+        : upperCurve(lanes.upperCurve), lowerCurve(lanes.lowerCurve),
+          upperStart(twice(lanes.upperStart)), upperEnd(twice(lanes.upperEnd)),
+          upperCeiling(twice(lanes.upperCeiling)), lowerStart(twice(lanes.lowerStart)),
+          lowerEnd(twice(lanes.lowerEnd)), lowerCeiling(twice(lanes.lowerCeiling))
+    {
+    }
+
+    __attribute__((target("avx2"))) __m256 operator()(__m256 x) const noexcept
+    {
+        const __m256 upper = x < upperEnd ? upperCurve(x) : upperCeiling;
+        const __m256 lower = x > lowerEnd ? lowerCurve(x) : lowerCeiling;
+        return x > upperStart ? upper : (x < lowerStart ? lower : x);
+    }
+
+private:
+    __attribute__((target("avx2"))) static __m256 twice(__m128 lanes) noexcept
+    {
+        return _mm256_set_m128(lanes, lanes);
+    }
+
+    struct Quadratic
+    {
+        __attribute__((target("avx2"))) explicit Quadratic(
+            const QuadraticKneeLanes::Quadratic& lanes) noexcept
+            : a(twice(lanes.a)), b(twice(lanes.b)), c(twice(lanes.c))
+        {
+        }
+
+        __attribute__((target("avx2"))) __m256 operator()(__m256 x) const noexcept
+        {
+            return _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(a, x), b), x), c);
+        }
+
+        __m256 a, b, c;
+    };
+
+    Quadratic upperCurve, lowerCurve;
+    __m256 upperStart, upperEnd, upperCeiling;
+    __m256 lowerStart, lowerEnd, lowerCeiling;
 };
