@@ -10,10 +10,11 @@
     saturation at twice the rate (4-tap FIR upsampling, quadratic knee, polynomial, half-band
     decimation), the output highpass and the de-emphasis.
 
-    The two sections run side by side in the lanes of SSE vectors, one sample per step through
-    all the stages, so the signal stays in registers and the recursions of the stages and of
-    both sections overlap. Each lane does the float operations of the stages run one after the
-    other block by block. Real-time safe. */
+    The two sections run side by side in the lanes of SSE vectors (AVX2 where the processor
+    has it), in three passes over the block: the recursions up to the pre-emphasis, the
+    saturation, the recursions from the decimation on. Stages in series share vectors two
+    samples apart, so that every lane works and their recursions overlap. Each lane does the
+    float operations of the stages run one after the other block by block. Real-time safe. */
 struct RecordLanes
 {
     /** One section's stages (their histories move on) and signals for one block. */
