@@ -70,8 +70,14 @@ __m128 upperPair(__m128 x) noexcept
 class FeedbackFilterPairs
 {
 public:
-    FeedbackFilterPairs(const Channel& first, const Channel& second) noexcept
-        : b0(twice(first, second, &BiquadSection::b0)),
+    static constexpr int historySize = 4;
+
+    /** The inputs times the feedback scales as pairs, behind the pairs of x2 and x1. */
+    using Inputs = float[historySize + 2 * blockSize];
+
+    /** Fills inputs (16-byte aligned) from the channels. */
+    FeedbackFilterPairs(const Channel& first, const Channel& second, Inputs& inputs) noexcept
+        : inputs(inputs), b0(twice(first, second, &BiquadSection::b0)),
           b1(twice(first, second, &BiquadSection::b1)),
           b2(twice(first, second, &BiquadSection::b2)),
           a1(pair(first, second, &BiquadSection::a1)),
@@ -125,8 +131,6 @@ public:
     }
 
 private:
-    static constexpr int historySize = 4;
-
     static __m128 pair(const Channel& first, const Channel& second,
                        float BiquadSection::*field) noexcept
     {
@@ -139,10 +143,9 @@ private:
         return twiceOf(first.feedbackFilter.*field, second.feedbackFilter.*field);
     }
 
+    const Inputs& inputs;
     const __m128 b0, b1, b2, a1, a2;
     __m128 y1, y2;
-    /** The inputs times the feedback scales as pairs, behind the pairs of x2 and x1. */
-    alignas(16) float inputs[historySize + 2 * blockSize];
 };
 
 /** The pairs of the record signal behind the pre-emphasis, after the upsamplers' last three
@@ -342,7 +345,8 @@ template <bool withHum>
                                                 Pairs& metered,
                                                 EmphasisedPairs& emphasised) noexcept
 {
-    FeedbackFilterPairs feedbackFilter(first, second);
+    alignas(16) FeedbackFilterPairs::Inputs feedbackInputs;
+    FeedbackFilterPairs feedbackFilter(first, second, feedbackInputs);
     SeriesFirstOrderLanes inputStages(first.inputHighpass, second.inputHighpass,
                                       first.preEmphasis, second.preEmphasis);
 
