@@ -79,18 +79,16 @@ public:
     FeedbackFilterPairs(const Channel& first, const Channel& second, Inputs& inputs) noexcept
         : inputs(inputs), b0(twice(first, second, &BiquadSection::b0)),
           b1(twice(first, second, &BiquadSection::b1)),
-          b2(twice(first, second, &BiquadSection::b2)),
-          a1(pair(first, second, &BiquadSection::a1)),
-          a2(pair(first, second, &BiquadSection::a2)),
-          y1(pair(first, second, &BiquadSection::y1)),
+          b2(twice(first, second, &BiquadSection::b2)), a1(pair(first, second, &BiquadSection::a1)),
+          a2(pair(first, second, &BiquadSection::a2)), y1(pair(first, second, &BiquadSection::y1)),
           y2(pair(first, second, &BiquadSection::y2))
     {
         const auto& a = first.feedbackFilter;
         const auto& b = second.feedbackFilter;
         const float histories[] = {a.x2, b.x2, a.x1, b.x1};
         std::copy(std::begin(histories), std::end(histories), inputs);
-        interleaveScaled(inputs + historySize, first.feedback, first.feedbackScale,
-                         second.feedback, second.feedbackScale);
+        interleaveScaled(inputs + historySize, first.feedback, first.feedbackScale, second.feedback,
+                         second.feedbackScale);
     }
 
     /** The outputs of samples j and j + 1 (j even), each in the lower lanes of its vector. */
@@ -102,8 +100,8 @@ public:
                                   _mm_mul_ps(b1, _mm_loadu_ps(x + historySize - 2))),
                        _mm_mul_ps(b2, _mm_load_ps(x)));
         early = _mm_add_ps(_mm_add_ps(forward, _mm_mul_ps(a1, y1)), _mm_mul_ps(a2, y2));
-        late = _mm_add_ps(_mm_add_ps(upperPair(forward), _mm_mul_ps(a1, early)),
-                          _mm_mul_ps(a2, y1));
+        late =
+            _mm_add_ps(_mm_add_ps(upperPair(forward), _mm_mul_ps(a1, early)), _mm_mul_ps(a2, y1));
         y2 = early;
         y1 = late;
     }
@@ -316,10 +314,10 @@ __attribute__((target("avx2"))) void saturateWithAvx2(Quads& out, const Emphasis
         const auto even =
             _mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(0.5625f), _mm256_add_ps(s2, s1)),
                           _mm256_mul_ps(_mm256_set1_ps(0.0625f), _mm256_add_ps(s3, s0)));
-        const auto early = bendEightLanes(
-            clipEight(_mm256_shuffle_ps(even, s1, _MM_SHUFFLE(1, 0, 1, 0))));
-        const auto late = bendEightLanes(
-            clipEight(_mm256_shuffle_ps(even, s1, _MM_SHUFFLE(3, 2, 3, 2))));
+        const auto early =
+            bendEightLanes(clipEight(_mm256_shuffle_ps(even, s1, _MM_SHUFFLE(1, 0, 1, 0))));
+        const auto late =
+            bendEightLanes(clipEight(_mm256_shuffle_ps(even, s1, _MM_SHUFFLE(3, 2, 3, 2))));
         _mm256_store_ps(out + 4 * j, _mm256_permute2f128_ps(early, late, 0x20));
         _mm256_store_ps(out + 4 * j + 8, _mm256_permute2f128_ps(early, late, 0x31));
     }
@@ -347,8 +345,8 @@ template <bool withHum>
 {
     alignas(16) FeedbackFilterPairs::Inputs feedbackInputs;
     FeedbackFilterPairs feedbackFilter(first, second, feedbackInputs);
-    SeriesFirstOrderLanes inputStages(first.inputHighpass, second.inputHighpass,
-                                      first.preEmphasis, second.preEmphasis);
+    SeriesFirstOrderLanes inputStages(first.inputHighpass, second.inputHighpass, first.preEmphasis,
+                                      second.preEmphasis);
 
     alignas(16) Pairs input, hum;
     interleaveScaled(input, first.input, first.inputGain, second.input, second.inputGain);
@@ -393,8 +391,7 @@ template <bool withHum>
 
 /** The recursions from the decimation to the de-emphasis of a block, into record. */
 [[gnu::always_inline]] inline void recordOutputs(const Channel& first, const Channel& second,
-                                                 const Quads& oversampled,
-                                                 Pairs& record) noexcept
+                                                 const Quads& oversampled, Pairs& record) noexcept
 {
     DecimatorLanes decimator(first.decimator.stage2, second.decimator.stage2);
     SeriesFirstOrderLanes outputStages(first.outputHighpass, second.outputHighpass,
@@ -442,7 +439,8 @@ template <bool withHum, Saturation saturation>
     recordInputs<withHum>(first, second, metered, emphasised);
     emphasised.storeHistories();
 
-    const QuadraticKneeLanes clip({&first.clipper, &second.clipper, &first.clipper, &second.clipper});
+    const QuadraticKneeLanes clip(
+        {&first.clipper, &second.clipper, &first.clipper, &second.clipper});
     if constexpr (saturation == Saturation::eightLanes)
         saturateWithAvx2(oversampled, emphasised, clip);
     else
@@ -491,9 +489,9 @@ void runPair(const Channel& first, const Channel& second) noexcept
 struct SilentSection
 {
     explicit SilentSection(const Clipper& clipper) noexcept
-        : channel{feedbackFilter, inputHighpass, preEmphasis, clipper, upsamplerHistory,
-                  decimator,      outputHighpass, deEmphasis, zeros,   0.0f,
-                  zeros,          0.0f,           nullptr,    true,    dropped,
+        : channel{feedbackFilter, inputHighpass,  preEmphasis, clipper, upsamplerHistory,
+                  decimator,      outputHighpass, deEmphasis,  zeros,   0.0f,
+                  zeros,          0.0f,           nullptr,     true,    dropped,
                   dropped}
     {
     }
