@@ -19,21 +19,21 @@ int log2OfPowerOfTwo(int n) noexcept
     return bits;
 }
 
+/** One complex value; its mirror is the value at the mirrored index. */
 struct Complex
 {
     float re, im;
+
+    static Complex load(const float* p) noexcept { return {p[0], p[1]}; }
+    static Complex loadMirror(const float* p) noexcept { return load(p); }
+
+    void store(float* p) const noexcept
+    {
+        p[0] = re;
+        p[1] = im;
+    }
+    void storeMirror(float* p) const noexcept { store(p); }
 };
-
-inline Complex load(const float* p) noexcept
-{
-    return {p[0], p[1]};
-}
-
-inline void store(float* p, Complex c) noexcept
-{
-    p[0] = c.re;
-    p[1] = c.im;
-}
 
 inline Complex operator+(Complex a, Complex b) noexcept
 {
@@ -63,6 +63,73 @@ inline Complex timesI(Complex a) noexcept
 inline Complex conj(Complex a) noexcept
 {
     return {a.re, -a.im};
+}
+
+/** Two complex values k, k + 1 in one vector (re0, im0, re1, im1); their mirrors are the
+    values at m, m - 1, so a mirrored load or store reverses the pair. The operations round as
+    Complex's do. */
+struct ComplexPair
+{
+    __m128 v;
+
+    static ComplexPair load(const float* p) noexcept { return {_mm_loadu_ps(p)}; }
+    static ComplexPair loadMirror(const float* p) noexcept
+    {
+        return {reversed(_mm_loadu_ps(p - 2))};
+    }
+
+    void store(float* p) const noexcept { _mm_storeu_ps(p, v); }
+    void storeMirror(float* p) const noexcept { _mm_storeu_ps(p - 2, reversed(v)); }
+
+    static __m128 reversed(__m128 x) noexcept
+    {
+        return _mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 0, 3, 2));
+    }
+};
+
+inline ComplexPair operator+(ComplexPair a, ComplexPair b) noexcept
+{
+    return {_mm_add_ps(a.v, b.v)};
+}
+
+inline ComplexPair operator-(ComplexPair a, ComplexPair b) noexcept
+{
+    return {_mm_sub_ps(a.v, b.v)};
+}
+
+inline ComplexPair operator*(ComplexPair a, ComplexPair b) noexcept
+{
+    const auto bRe = _mm_shuffle_ps(b.v, b.v, _MM_SHUFFLE(2, 2, 0, 0));
+    const auto bIm = _mm_shuffle_ps(b.v, b.v, _MM_SHUFFLE(3, 3, 1, 1));
+    const auto aSwapped = _mm_shuffle_ps(a.v, a.v, _MM_SHUFFLE(2, 3, 0, 1));
+    return {_mm_add_ps(_mm_mul_ps(a.v, bRe), _mm_mul_ps(_mm_mul_ps(aSwapped, bIm),
+                                                        _mm_setr_ps(-1.0f, 1.0f, -1.0f, 1.0f)))};
+}
+
+inline ComplexPair times(ComplexPair a, float s) noexcept
+{
+    return {_mm_mul_ps(a.v, _mm_set1_ps(s))};
+}
+
+inline ComplexPair timesI(ComplexPair a) noexcept
+{
+    return {_mm_mul_ps(_mm_shuffle_ps(a.v, a.v, _MM_SHUFFLE(2, 3, 0, 1)),
+                       _mm_setr_ps(-1.0f, 1.0f, -1.0f, 1.0f))};
+}
+
+inline ComplexPair conj(ComplexPair a) noexcept
+{
+    return {_mm_mul_ps(a.v, _mm_setr_ps(1.0f, -1.0f, 1.0f, -1.0f))};
+}
+
+/** Runs step (k) for k = 1 .. numComplex / 2 - 1: on pairs, then on the last one alone. */
+template <typename Step> void forEachMirroredBin(int numComplex, Step&& step) noexcept
+{
+    int k = 1;
+    for (; k + 1 < numComplex / 2; k += 2)
+        step(ComplexPair{}, k);
+    for (; k < numComplex / 2; ++k)
+        step(Complex{}, k);
 }
 
 /** e^(2 pi i j / period) at table[0], table[1]. */
@@ -205,7 +272,7 @@ int StagedFftPasses::inverseStage(float* data, int stage) noexcept
         return 0;
 
     for (int k = 0; k < numComplex; ++k)
-        store(data + 2 * k, conj(load(rows.data() + 2 * k)));
+        conj(Complex::load(rows.data() + 2 * k)).store(data + 2 * k);
     return 1;
 }
 
@@ -228,22 +295,25 @@ void StagedFftPasses::runStage(const Stage& work) noexcept
 void StagedFftPasses::splitSpectrum(float* data) const noexcept
 {
     const float* z = rows.data();
+    const float* w = splitFactors.data();
     data[0] = z[0] + z[1];
     data[1] = z[0] - z[1];
 
-    for (int k = 1; k < numComplex / 2; ++k)
-    {
-        const int m = numComplex - k;
-        const Complex zk = load(z + 2 * k), zm = conj(load(z + 2 * m));
-        const Complex even = times(zk + zm, 0.5f);
-        const Complex odd = times(timesI(zm - zk), 0.5f);
-        const Complex rotated = load(splitFactors.data() + 2 * k) * odd;
-        store(data + 2 * k, even + rotated);
-        store(data + 2 * m, conj(even - rotated));
-    }
+    forEachMirroredBin(numComplex,
+                       [&](auto kind, int k)
+                       {
+                           using T = decltype(kind);
+                           const int m = numComplex - k;
+                           const T zk = T::load(z + 2 * k), zm = conj(T::loadMirror(z + 2 * m));
+                           const T even = times(zk + zm, 0.5f);
+                           const T odd = times(timesI(zm - zk), 0.5f);
+                           const T rotated = T::load(w + 2 * k) * odd;
+                           (even + rotated).store(data + 2 * k);
+                           conj(even - rotated).storeMirror(data + 2 * m);
+                       });
 
     if (numComplex > 1)
-        store(data + numComplex, load(z + numComplex));
+        Complex::load(z + numComplex).store(data + numComplex);
 }
 
 // The inverse of splitSpectrum() into the columns, stored conjugated so that the forward
@@ -252,19 +322,23 @@ void StagedFftPasses::splitSpectrum(float* data) const noexcept
 void StagedFftPasses::unsplitConjugated(const float* data) noexcept
 {
     float* z = columns.data();
+    const float* w = splitFactors.data();
     z[0] = 0.5f * (data[0] + data[1]);
     z[1] = -0.5f * (data[0] - data[1]);
 
-    for (int k = 1; k < numComplex / 2; ++k)
-    {
-        const int m = numComplex - k;
-        const Complex f = load(data + 2 * k), fm = conj(load(data + 2 * m));
-        const Complex even = times(f + fm, 0.5f);
-        const Complex odd = times(f - fm, 0.5f) * conj(load(splitFactors.data() + 2 * k));
-        store(z + 2 * k, conj(even + timesI(odd)));
-        store(z + 2 * m, conj(conj(even) + timesI(conj(odd))));
-    }
+    forEachMirroredBin(numComplex,
+                       [&](auto kind, int k)
+                       {
+                           using T = decltype(kind);
+                           const int m = numComplex - k;
+                           const T f = T::load(data + 2 * k),
+                                   fm = conj(T::loadMirror(data + 2 * m));
+                           const T even = times(f + fm, 0.5f);
+                           const T odd = times(f - fm, 0.5f) * conj(T::load(w + 2 * k));
+                           conj(even + timesI(odd)).store(z + 2 * k);
+                           conj(conj(even) + timesI(conj(odd))).storeMirror(z + 2 * m);
+                       });
 
     if (numComplex > 1)
-        store(z + numComplex, conj(load(data + numComplex)));
+        conj(Complex::load(data + numComplex)).store(z + numComplex);
 }
