@@ -28,8 +28,8 @@ public:
     /** True for powers of two from minSize to maxSize. */
     static bool isValidSize(int n) noexcept;
 
-    /** The number of stages of a staged transform of a valid size n: 1 up to n = 8, then 2 +
-        the number of middle radix-4 passes (5 for 2048, 6 for 4096 and 8192, ...). */
+    /** The number of stages of a staged transform of a valid size n: 1 up to n = 8, then one
+        more per further factor of 4, rounded up (5 for 2048, 6 for 4096 and 8192, ...). */
     static int numStagesForSize(int n) noexcept;
 
     RealFft() noexcept;
@@ -53,7 +53,9 @@ public:
 
     int getNumStages() const noexcept { return staged.getNumStages(); }
 
-    /** One stage (0 .. getNumStages() - 1, in order) of the staged transform, in place;
+    /** One stage (0 .. getNumStages() - 1, in order) of the staged transform on data: stage 0
+        reads it, the last stage writes the result into it, and in between the transform lives
+        in the object, so one staged transform runs at a time;
         direction 1 forward, -1 inverse. Returns 1 after the last stage, else 0. */
     int stagedTransform(int direction, float* data, int stage) noexcept;
 
