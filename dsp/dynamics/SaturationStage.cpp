@@ -145,8 +145,12 @@ void SaturationStage::processTwo(SaturationStage& first, SampleBlock& firstIo,
 
     FirstOrderSection::processTwoBlocksTo(first.preFilter, x[0], x[0], second.preFilter, x[1],
                                           x[1]);
-    first.shapeSide(x[0], t[0]);
-    second.shapeSide(x[1], t[1]);
+    const float* firstSide = first.driveSide(x[0], t[0]);
+    const float* secondSide = second.driveSide(x[1], t[1]);
+    BiquadSection::processTwoBlocksTo(first.lowpass, t[0], firstSide, second.lowpass, t[1],
+                                      secondSide);
+    first.finishSide(t[0]);
+    second.finishSide(t[1]);
     FirstOrderSection::processTwoBlocksTo(first.postFilter, t[0], t[0], second.postFilter, t[1],
                                           t[1]);
     blockAddInPlace(x[0], t[0]);
@@ -157,6 +161,12 @@ void SaturationStage::processTwo(SaturationStage& first, SampleBlock& firstIo,
 
 void SaturationStage::shapeSide(float* x, float* t) noexcept
 {
+    lowpass.processBlockTo(t, driveSide(x, t));
+    finishSide(t);
+}
+
+const float* SaturationStage::driveSide(float* x, float* t) noexcept
+{
     gainCurrent = glideControl(gainCurrent, gainTarget);
     const float g = gainCurrent * drive;
 
@@ -164,24 +174,26 @@ void SaturationStage::shapeSide(float* x, float* t) noexcept
     {
         case 1:
             blockScale(t, x, g);
-            lowpass.processBlock(t);
-            clipper.processQuadratic(t, SampleBlock::numSamples);
-            break;
+            return t;
 
         case 0:
             blockScale(t, x, g);
             clipper.process(t, SampleBlock::numSamples);
-            lowpass.processBlock(t);
-            applyPolynomial(t, poly, 2);
-            break;
+            return t;
 
         default:
             blockScaleInPlace(x, g);
             clipper.process(x, SampleBlock::numSamples);
-            lowpass.processBlockTo(t, x);
-            applyPolynomial(t, poly, 5);
-            break;
+            return x;
     }
+}
+
+void SaturationStage::finishSide(float* t) const noexcept
+{
+    if (voicing == 1)
+        clipper.processQuadratic(t, SampleBlock::numSamples);
+    else
+        applyPolynomial(t, poly, voicing == 0 ? 2 : 5);
 }
 
 void SaturationStage::processAndMeasure(SampleBlock& io, SampleBlock scratch[2]) noexcept

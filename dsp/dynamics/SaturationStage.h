@@ -73,4 +73,11 @@ private:
     /** From the pre-filtered block x, the side signal t before the post-filter (the glide,
         the drive and the voicing). */
     void shapeSide(float* x, float* t) noexcept;
+
+    /** shapeSide() up to the lowpass: steps the glide, drives (and by voicing clips) the side
+        signal, and returns the block the lowpass reads into t (t itself, or x driven in place). */
+    const float* driveSide(float* x, float* t) noexcept;
+
+    /** shapeSide() after the lowpass, in place on t: the knee's removed part or the polynomial. */
+    void finishSide(float* t) const noexcept;
 };
