@@ -101,3 +101,16 @@ void OversampledSlices::decimate(int c, SampleBlock& out) noexcept
     else
         decimator.decimate2x(out.data, upsampled[c]);
 }
+
+void OversampledSlices::decimateTwo(SampleBlock* outputs) noexcept
+{
+    auto& first = oversamplers[0].decimator;
+    auto& second = oversamplers[1].decimator;
+
+    if (factor == 4)
+        HalfbandDecimator::decimate4xTwo(first, outputs[0].data, upsampled[0], second,
+                                         outputs[1].data, upsampled[1]);
+    else
+        HalfbandDecimator::decimate2xTwo(first, outputs[0].data, upsampled[0], second,
+                                         outputs[1].data, upsampled[1]);
+}

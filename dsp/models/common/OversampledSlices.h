@@ -65,8 +65,10 @@ public:
                 storeSlice(c, j, sliceOutputs[c]);
         }
 
-        for (int c = 0; c < numMain; ++c)
-            decimate(c, outputs[c]);
+        if (numMain == 2)
+            decimateTwo(outputs);
+        else if (numMain == 1)
+            decimate(0, outputs[0]);
     }
 
 private:
@@ -75,6 +77,7 @@ private:
     void loadSlice(SampleBlock& slice, int k, int j) const noexcept;
     void storeSlice(int c, int j, const SampleBlock& slice) noexcept;
     void decimate(int c, SampleBlock& out) noexcept;
+    void decimateTwo(SampleBlock* outputs) noexcept; // main channels 0 and 1
 
     int factor = 1;
     Oversampler oversamplers[maxBlocks];
