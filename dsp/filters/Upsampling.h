@@ -18,14 +18,17 @@ void halfbandUpsample2x(float* state, float* out, const float* in, int count) no
 /** The second 2x stage of a 4x chain: 2 x count outputs. */
 void halfbandUpsample2xStage2(float* state, float* out, const float* in, int count) noexcept;
 
-/** halfbandUpsample2x and halfbandUpsample2xStage2 of two channels in one pass, with the same
-    results (the two channels' filter chains overlap). */
+/** halfbandUpsample2x of two channels in one pass, with the same results (the two channels'
+    chains run in the lanes of one vector). */
 void halfbandUpsample2xTwo(float* firstState, float* firstOut, const float* firstIn,
                            float* secondState, float* secondOut, const float* secondIn,
                            int count) noexcept;
-void halfbandUpsample2xStage2Two(float* firstState, float* firstOut, const float* firstIn,
-                                 float* secondState, float* secondOut, const float* secondIn,
-                                 int count) noexcept;
+
+/** halfbandUpsample2x then halfbandUpsample2xStage2 of two channels in one pass, with the same
+    results: 4 x count outputs each; the states of each channel's stages in order. */
+void halfbandUpsample4xTwo(float* firstStates[2], float* firstOut, const float* firstIn,
+                           float* secondStates[2], float* secondOut, const float* secondIn,
+                           int count) noexcept;
 
 /** 2x upsampling by the 4-tap half-band interpolator (-1/16, 9/16, 9/16, -1/16): each input
     gives the midpoint before it, then the previous input. 2 x count outputs; history3 holds

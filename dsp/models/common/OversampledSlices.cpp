@@ -70,10 +70,10 @@ void OversampledSlices::upsampleTwo(int k, const SampleBlock* inputs) noexcept
 
     if (factor == 4)
     {
-        halfbandUpsample2xTwo(first.stage1State, halfway, inputs[k].data, second.stage1State,
-                              secondHalfway, inputs[k + 1].data, blockSize);
-        halfbandUpsample2xStage2Two(first.stage2State, upsampled[k], halfway, second.stage2State,
-                                    upsampled[k + 1], secondHalfway, 2 * blockSize);
+        float* firstStates[2] = {first.stage1State, first.stage2State};
+        float* secondStates[2] = {second.stage1State, second.stage2State};
+        halfbandUpsample4xTwo(firstStates, upsampled[k], inputs[k].data, secondStates,
+                              upsampled[k + 1], inputs[k + 1].data, blockSize);
     }
     else
     {

@@ -83,7 +83,6 @@ private:
     Oversampler oversamplers[maxBlocks];
     alignas(16) float upsampled[maxBlocks][4 * SampleBlock::numSamples] = {};
     alignas(16) float halfway[2 * SampleBlock::numSamples] = {};
-    alignas(16) float secondHalfway[2 * SampleBlock::numSamples] = {};
     SampleBlock sliceInputs[maxBlocks];
     SampleBlock sliceOutputs[maxMainChannels];
 };

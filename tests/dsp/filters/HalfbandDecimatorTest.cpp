@@ -89,3 +89,36 @@ TEST(HalfbandDecimatorTest, ClearDecimatorStageZeroesIt)
         EXPECT_EQ(decimator.stage2[k], 0.0f);
     }
 }
+
+TEST(HalfbandDecimatorTest, TwoChannelsAtOnceGiveWhatEachGivesAlone)
+{
+    for (const int factor : {2, 4})
+    {
+        const auto first = dsptest::sineWave(3000.0, factor * baseRate, 3 * 128);
+        const auto second = dsptest::sineWave(70000.0, factor * baseRate, 3 * 128);
+        HalfbandDecimator alone[2], together[2];
+
+        for (int block = 0; block < 3; ++block)
+        {
+            const float* in[2] = {first.data() + block * blockSize * factor,
+                                  second.data() + block * blockSize * factor};
+            float outAlone[2][blockSize], outTogether[2][blockSize];
+            for (int c = 0; c < 2; ++c)
+                if (factor == 4)
+                    alone[c].decimate4x(outAlone[c], in[c]);
+                else
+                    alone[c].decimate2x(outAlone[c], in[c]);
+
+            if (factor == 4)
+                HalfbandDecimator::decimate4xTwo(together[0], outTogether[0], in[0], together[1],
+                                                 outTogether[1], in[1]);
+            else
+                HalfbandDecimator::decimate2xTwo(together[0], outTogether[0], in[0], together[1],
+                                                 outTogether[1], in[1]);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    ASSERT_EQ(outTogether[c][i], outAlone[c][i]) << factor << " " << c << " " << i;
+        }
+    }
+}

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <tuple>
 #include <utility>
 
 namespace
@@ -90,30 +91,46 @@ TEST_P(HalfbandUpsamplerTest, KeepsTheToneAndRejectsItsImages)
 
 TEST(UpsamplingTest, TwoChannelsAtOnceGiveWhatEachGivesAlone)
 {
-    using Single = void (*)(float*, float*, const float*, int) noexcept;
-    using Pair = void (*)(float*, float*, const float*, float*, float*, const float*, int) noexcept;
-    const std::pair<Single, Pair> stages[] = {
-        {halfbandUpsample2x, halfbandUpsample2xTwo},
-        {halfbandUpsample2xStage2, halfbandUpsample2xStage2Two}};
+    // Each channel's two stage states, and its 32 inputs into 4 x 32 outputs (factor x 32 used).
+    using States = float[2][upsamplerStateSize];
+    using Single = std::function<void(States&, float*, const float*)>;
+    using Pair = std::function<void(States&, float*, const float*, States&, float*, const float*)>;
+    const std::tuple<int, Single, Pair> chains[] = {
+        {2, [](States& s, float* out, const float* in) { halfbandUpsample2x(s[0], out, in, 32); },
+         [](States& a, float* outA, const float* inA, States& b, float* outB, const float* inB)
+         { halfbandUpsample2xTwo(a[0], outA, inA, b[0], outB, inB, 32); }},
+        {4,
+         [](States& s, float* out, const float* in)
+         {
+             float halfway[64];
+             halfbandUpsample2x(s[0], halfway, in, 32);
+             halfbandUpsample2xStage2(s[1], out, halfway, 64);
+         },
+         [](States& a, float* outA, const float* inA, States& b, float* outB, const float* inB)
+         {
+             float* statesA[2] = {a[0], a[1]};
+             float* statesB[2] = {b[0], b[1]};
+             halfbandUpsample4xTwo(statesA, outA, inA, statesB, outB, inB, 32);
+         }}};
 
-    for (const auto& [single, pair] : stages)
+    for (const auto& [factor, single, pair] : chains)
     {
-        float alone[2][upsamplerStateSize] = {}, together[2][upsamplerStateSize] = {};
+        States alone[2] = {}, together[2] = {};
         for (int block = 0; block < 3; ++block)
         {
-            float in[2][32], outAlone[2][64], outTogether[2][64];
+            float in[2][32], outAlone[2][128], outTogether[2][128];
             for (int i = 0; i < 32; ++i)
             {
                 in[0][i] = std::sin(0.2f * static_cast<float>(32 * block + i));
                 in[1][i] = std::cos(0.9f * static_cast<float>(32 * block + i));
             }
-            single(alone[0], outAlone[0], in[0], 32);
-            single(alone[1], outAlone[1], in[1], 32);
-            pair(together[0], outTogether[0], in[0], together[1], outTogether[1], in[1], 32);
+            single(alone[0], outAlone[0], in[0]);
+            single(alone[1], outAlone[1], in[1]);
+            pair(together[0], outTogether[0], in[0], together[1], outTogether[1], in[1]);
 
             for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 64; ++i)
-                    ASSERT_EQ(outTogether[c][i], outAlone[c][i]) << c << " " << i;
+                for (int i = 0; i < factor * 32; ++i)
+                    ASSERT_EQ(outTogether[c][i], outAlone[c][i]) << factor << " " << c << " " << i;
         }
     }
 }
