@@ -3,7 +3,6 @@
 #include "dsp/dynamics/Ballistics.h"
 
 #include <cmath>
-#include <xmmintrin.h>
 
 namespace
 {
@@ -121,12 +120,7 @@ void EnvelopeFollower::processBlock(SampleBlock& envelopeOut, const SampleBlock*
     {
         const float x =
             right == nullptr ? std::abs(left[i]) : (std::abs(left[i]) + std::abs(right[i])) * 0.5f;
-        // A select rather than a branch: a rectified signal crosses its envelope at random.
-        const __m128 rising = _mm_cmpgt_ss(_mm_set_ss(x), _mm_set_ss(envelope));
-        const float coefficient =
-            _mm_cvtss_f32(_mm_or_ps(_mm_and_ps(rising, _mm_set_ss(attackCoef)),
-                                    _mm_andnot_ps(rising, _mm_set_ss(releaseCoef))));
-        envelope += (x - envelope) * coefficient;
+        envelope += (x - envelope) * (x > envelope ? attackCoef : releaseCoef);
         envelopeOut.data[i] = envelope;
     }
 
