@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <emmintrin.h>
 
 namespace
 {
@@ -267,7 +266,6 @@ void LevelerUnit::runCell(const float* drivenLevel) noexcept
     const float outputScale = limiting ? 1.086f : 1.068f;
     const float limitOhms = (1.0f - 0.7f * reductionPosition) * limitShuntOhms;
     const double zoneRate = 2.0 * ln10 / sampleRate;
-    const double attack = attackCoefficient;
     float r = photoResistance;
     double v = cellVoltage;
 
@@ -280,16 +278,16 @@ void LevelerUnit::runCell(const float* drivenLevel) noexcept
                                  : dividerGain;
         const double h = static_cast<double>(q * drivenLevel[i]) - v;
 
-        // The zone follows the slow cell voltage, so branches pick the release; whether the
-        // detector rises or falls changes from sample to sample, so a select takes the attack.
-        double release = slowRelease;
-        if (v > fastZoneVolts)
-            release = fastRelease;
-        else if (v > slowZoneVolts)
-            release = middleZoneRelease(v, zoneRate);
-        const __m128d falling = _mm_cmplt_sd(_mm_set_sd(h), _mm_setzero_pd());
-        const double c = _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(falling, _mm_set_sd(release)),
-                                                 _mm_andnot_pd(falling, _mm_set_sd(attack))));
+        double c = attackCoefficient;
+        if (h < 0.0)
+        {
+            if (v > fastZoneVolts)
+                c = fastRelease;
+            else if (v > slowZoneVolts)
+                c = middleZoneRelease(v, zoneRate);
+            else
+                c = slowRelease;
+        }
         v += h * c;
 
         const float x = cellKnee.thresholdExcess(static_cast<float>(v));
