@@ -177,6 +177,7 @@ struct StereoBlockLanes
         return pairOf(_mm_set1_ps(low), _mm_set1_ps(high));
     }
 
+private:
     /** Lane 3 of the low half. */
     [[gnu::always_inline, gnu::target("avx2")]] static float lastOfFirst(__m256 lanes) noexcept
     {
@@ -191,7 +192,6 @@ struct StereoBlockLanes
         return _mm_cvtss_f32(_mm_shuffle_ps(high, high, _MM_SHUFFLE(3, 3, 3, 3)));
     }
 
-private:
     /** Each half moved up by n lanes, zeros coming in. */
     template <int n>
     [[gnu::always_inline, gnu::target("avx2")]] static __m256 shiftUp(__m256 lanes) noexcept
