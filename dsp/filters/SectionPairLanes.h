@@ -2,6 +2,7 @@
 
 #include "dsp/filters/BiquadSection.h"
 #include "dsp/filters/FirstOrderSection.h"
+#include "dsp/filters/SectionRunWeights.h"
 
 #include <immintrin.h>
 
@@ -84,14 +85,8 @@ class FirstOrderPair
 public:
     ZEL_PAIR_LANES FirstOrderPair(FirstOrderSection& firstSection,
                                   FirstOrderSection& secondSection) noexcept
-        : first(firstSection), second(secondSection),
-          gain0(gather(first, second, &FirstOrderSection::b0)),
-          gain1(gather(first, second, &FirstOrderSection::b1)),
-          feedback(gather(first, second, &FirstOrderSection::a1)),
-          feedbackSquared(pairOf(first.a1 * first.a1, second.a1 * second.a1)),
-          powers(pairOf(powersOf(first.a1), powersOf(second.a1))),
-          previous(gather(first, second, &FirstOrderSection::y1)),
-          lastInputs(gather(first, second, &FirstOrderSection::x1))
+        : FirstOrderPair(firstSection, secondSection, FirstOrderRunWeights(firstSection),
+                         FirstOrderRunWeights(secondSection))
     {
     }
 
@@ -116,10 +111,19 @@ public:
     }
 
 private:
-    ZEL_PAIR_LANES static __m128 powersOf(float a) noexcept
+    ZEL_PAIR_LANES FirstOrderPair(FirstOrderSection& firstSection,
+                                  FirstOrderSection& secondSection,
+                                  const FirstOrderRunWeights& firstWeights,
+                                  const FirstOrderRunWeights& secondWeights) noexcept
+        : first(firstSection), second(secondSection),
+          gain0(gather(first, second, &FirstOrderSection::b0)),
+          gain1(gather(first, second, &FirstOrderSection::b1)),
+          feedback(pairOf(firstWeights.feedback, secondWeights.feedback)),
+          feedbackSquared(pairOf(firstWeights.feedbackSquared, secondWeights.feedbackSquared)),
+          powers(pairOf(_mm_loadu_ps(firstWeights.powers), _mm_loadu_ps(secondWeights.powers))),
+          previous(gather(first, second, &FirstOrderSection::y1)),
+          lastInputs(gather(first, second, &FirstOrderSection::x1))
     {
-        const float aSquared = a * a;
-        return _mm_setr_ps(a, aSquared, aSquared * a, aSquared * aSquared);
     }
 
     FirstOrderSection& first;
@@ -132,19 +136,8 @@ class BiquadPair
 {
 public:
     ZEL_PAIR_LANES BiquadPair(BiquadSection& firstSection, BiquadSection& secondSection) noexcept
-        : first(firstSection), second(secondSection),
-          gain0(gather(first, second, &BiquadSection::b0)),
-          gain1(gather(first, second, &BiquadSection::b1)),
-          gain2(gather(first, second, &BiquadSection::b2)),
-          spread1(pairOf(impulse(first).h1, impulse(second).h1)),
-          spread2(pairOf(impulse(first).h2, impulse(second).h2)),
-          spread3(pairOf(impulse(first).h3, impulse(second).h3)),
-          bothWeights(pairOf(freeResponse(first, 1.0f), freeResponse(second, 1.0f))),
-          beforeLastWeights(pairOf(freeResponse(first, 0.0f), freeResponse(second, 0.0f))),
-          last(gather(first, second, &BiquadSection::y1)),
-          beforeLast(gather(first, second, &BiquadSection::y2)),
-          lastInputs(pairOf(_mm_setr_ps(0.0f, 0.0f, first.x2, first.x1),
-                            _mm_setr_ps(0.0f, 0.0f, second.x2, second.x1)))
+        : BiquadPair(firstSection, secondSection, BiquadRunWeights(firstSection),
+                     BiquadRunWeights(secondSection))
     {
     }
 
@@ -178,30 +171,25 @@ public:
     }
 
 private:
-    struct Impulse
+    ZEL_PAIR_LANES BiquadPair(BiquadSection& firstSection, BiquadSection& secondSection,
+                              const BiquadRunWeights& firstWeights,
+                              const BiquadRunWeights& secondWeights) noexcept
+        : first(firstSection), second(secondSection),
+          gain0(gather(first, second, &BiquadSection::b0)),
+          gain1(gather(first, second, &BiquadSection::b1)),
+          gain2(gather(first, second, &BiquadSection::b2)),
+          spread1(pairOf(firstWeights.spread1, secondWeights.spread1)),
+          spread2(pairOf(firstWeights.spread2, secondWeights.spread2)),
+          spread3(pairOf(firstWeights.spread3, secondWeights.spread3)),
+          bothWeights(pairOf(_mm_loadu_ps(firstWeights.fromBoth),
+                             _mm_loadu_ps(secondWeights.fromBoth))),
+          beforeLastWeights(pairOf(_mm_loadu_ps(firstWeights.fromBeforeLast),
+                                   _mm_loadu_ps(secondWeights.fromBeforeLast))),
+          last(gather(first, second, &BiquadSection::y1)),
+          beforeLast(gather(first, second, &BiquadSection::y2)),
+          lastInputs(pairOf(_mm_setr_ps(0.0f, 0.0f, first.x2, first.x1),
+                            _mm_setr_ps(0.0f, 0.0f, second.x2, second.x1)))
     {
-        float h1, h2, h3;
-    };
-
-    ZEL_PAIR_LANES static Impulse impulse(const BiquadSection& s) noexcept
-    {
-        const auto h1 = s.a1;
-        const auto h2 = s.a1 * h1 + s.a2;
-        return {h1, h2, s.a1 * h2 + s.a2 * h1};
-    }
-
-    /** The first four outputs without input after y2 = 1 and y1 = lastValue. */
-    ZEL_PAIR_LANES static __m128 freeResponse(const BiquadSection& s, float lastValue) noexcept
-    {
-        alignas(16) float response[4];
-        float last = lastValue, beforeLast = 1.0f;
-        for (auto& value : response)
-        {
-            value = s.a1 * last + s.a2 * beforeLast;
-            beforeLast = last;
-            last = value;
-        }
-        return _mm_load_ps(response);
     }
 
     BiquadSection& first;

@@ -81,8 +81,8 @@ __attribute__((target("avx2"))) void finishPairWithAvx2(FirstOrderSection (&tone
 
     for (int k = 0; k < StereoBlockLanes::numGroups; ++k)
     {
-        const __m256 dryPair = StereoBlockLanes::pairOf(_mm_loadu_ps(dryInputs[0] + 4 * k),
-                                                        _mm_loadu_ps(dryInputs[1] + 4 * k));
+        const __m256 dryPair =
+            sectionPairLanes::loadPair(dryInputs[0] + 4 * k, dryInputs[1] + 4 * k);
         block.groups[k] =
             _mm256_add_ps(_mm256_mul_ps(block.groups[k], wetGain), _mm256_mul_ps(dryPair, dryGain));
     }

@@ -148,7 +148,7 @@ __attribute__((target("avx2"))) float processPairWithAvx2(SustainCore& core, Sam
     for (int k = 0; k < StereoBlockLanes::numGroups; ++k)
     {
         const __m128 g = _mm_load_ps(gain + 4 * k);
-        block.groups[k] = _mm256_mul_ps(block.groups[k], StereoBlockLanes::pairOf(g, g));
+        block.groups[k] = _mm256_mul_ps(block.groups[k], sectionPairLanes::pairOf(g, g));
     }
 
     block.runBiquad(core.outputFilter[0], core.outputFilter[1]);
