@@ -11,7 +11,9 @@
     thread) takes the set of changed rows once per block and reads their values. Every access is
     a lock-free atomic; a value stored twice before a block is applied once, with the later value.
     Tables of up to 32 rows take the changed rows as one word of bits (takeChanged); any table
-    can visit them in row order (forEachChanged).
+    can visit them in row order (forEachChanged). A block without changes only loads the words:
+    the exchange that clears them (a locked instruction, which waits for every earlier store of
+    the block) runs only when a word has bits set.
 */
 template <int numRows> class PendingControls
 {
@@ -35,7 +37,7 @@ public:
     uint32_t takeChanged() noexcept
     {
         static_assert(numRows <= 32, "a table of more than 32 rows uses forEachChanged");
-        return changed[0].exchange(0, std::memory_order_acquire);
+        return take(0);
     }
 
     /** Calls apply(row, value) for every row changed since the last call, in row order, and
@@ -44,7 +46,7 @@ public:
     {
         for (int word = 0; word < numWords; ++word)
         {
-            auto bits = changed[static_cast<size_t>(word)].exchange(0, std::memory_order_acquire);
+            auto bits = take(word);
 
             for (int bit = 0; bits != 0; ++bit, bits >>= 1)
                 if ((bits & 1u) != 0)
@@ -69,6 +71,14 @@ private:
     static constexpr int numWords = (numRows + 31) / 32;
 
     static uint32_t bitOf(int row) noexcept { return 1u << (row % 32); }
+
+    /** A word's bits, cleared. A bit set after the load is taken by the next call. */
+    uint32_t take(int word) noexcept
+    {
+        auto& bits = changed[static_cast<size_t>(word)];
+        return bits.load(std::memory_order_relaxed) == 0 ? 0u
+                                                          : bits.exchange(0, std::memory_order_acquire);
+    }
 
     std::array<std::atomic<float>, static_cast<size_t>(numRows)> values{};
     std::array<std::atomic<uint32_t>, static_cast<size_t>(numWords)> changed{};

@@ -42,6 +42,11 @@ struct PublishedMeter
     /** Carries out the requested decay, if any, and publishes. Audio thread. */
     void applyRequestedDecay() noexcept
     {
+        // A plain load first: the exchange is a locked instruction, which waits for every
+        // earlier store of the block, and there is seldom a request.
+        if (pendingDecayMs.load(std::memory_order_relaxed) == 0)
+            return;
+
         const int milliseconds = pendingDecayMs.exchange(0, std::memory_order_relaxed);
         if (milliseconds > 0)
         {
