@@ -140,20 +140,14 @@ void setUnitCircle(float* table, long j, double period) noexcept
     table[1] = (float)std::sin(angle);
 }
 
-/** data[i] x= factors[i] for count complex values, two per vector: (re0, im0, re1, im1). */
+/** data[i] x= factors[i] for count complex values (any alignment). */
 void multiplyComplex(float* data, const float* factors, int count) noexcept
 {
-    const auto signs = _mm_setr_ps(-1.0f, 1.0f, -1.0f, 1.0f);
-    for (int i = 0; i < 2 * count; i += 4)
-    {
-        const auto a = _mm_load_ps(data + i);
-        const auto b = _mm_load_ps(factors + i);
-        const auto bRe = _mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 2, 0, 0));
-        const auto bIm = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 3, 1, 1));
-        const auto aSwapped = _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1));
-        _mm_store_ps(data + i,
-                     _mm_add_ps(_mm_mul_ps(a, bRe), _mm_mul_ps(_mm_mul_ps(aSwapped, bIm), signs)));
-    }
+    int i = 0;
+    for (; i + 2 <= count; i += 2)
+        (ComplexPair::load(data + 2 * i) * ComplexPair::load(factors + 2 * i)).store(data + 2 * i);
+    for (; i < count; ++i)
+        (Complex::load(data + 2 * i) * Complex::load(factors + 2 * i)).store(data + 2 * i);
 }
 
 /** Where chunk index of count chunks of total items starts: on a multiple of four items when
@@ -200,9 +194,10 @@ bool StagedFftPasses::init(int n)
 
     numComplex = n / 2;
     numColumns = 1 << (log2OfPowerOfTwo(numComplex) / 2);
-    const int numRows = numComplex / numColumns;
+    numRows = numComplex / numColumns;
+    rowStride = numColumns >= rowPadding ? numColumns + rowPadding : numColumns;
 
-    columns.allocate((size_t)n);
+    columns.allocate(2 * (size_t)numRows * (size_t)rowStride);
     rows.allocate((size_t)n);
 
     twiddles.allocate((size_t)n);
@@ -228,8 +223,8 @@ bool StagedFftPasses::init(int n)
         const int count = chunkStart(s + 1, columnStages, numColumns) - first;
         auto* start = asComplex(columns.data() + 2 * first);
         stages[(size_t)s].columnPlan =
-            fftwf_plan_many_dft(1, &numRows, count, start, nullptr, numColumns, 1, start, nullptr,
-                                numColumns, 1, FFTW_BACKWARD, FFTW_ESTIMATE);
+            fftwf_plan_many_dft(1, &numRows, count, start, nullptr, rowStride, 1, start, nullptr,
+                                rowStride, 1, FFTW_BACKWARD, FFTW_ESTIMATE);
         planned = planned && stages[(size_t)s].columnPlan != nullptr;
     }
     for (int s = 0; s < rowStages; ++s)
@@ -239,9 +234,9 @@ bool StagedFftPasses::init(int n)
         stage.numRows = chunkStart(s + 1, rowStages, numRows) - stage.firstRow;
         stage.rowPlan =
             fftwf_plan_many_dft(1, &numColumns, stage.numRows,
-                                asComplex(columns.data() + 2 * stage.firstRow * numColumns),
-                                nullptr, 1, numColumns, asComplex(rows.data() + 2 * stage.firstRow),
-                                nullptr, numRows, 1, FFTW_BACKWARD, FFTW_ESTIMATE);
+                                asComplex(columns.data() + 2 * stage.firstRow * rowStride), nullptr,
+                                1, rowStride, asComplex(rows.data() + 2 * stage.firstRow), nullptr,
+                                numRows, 1, FFTW_BACKWARD, FFTW_ESTIMATE);
         planned = planned && stage.rowPlan != nullptr;
     }
     return planned;
@@ -250,7 +245,7 @@ bool StagedFftPasses::init(int n)
 int StagedFftPasses::forwardStage(float* data, int stage) noexcept
 {
     if (stage == 0)
-        std::copy(data, data + 2 * numComplex, columns.data());
+        fillColumns(data);
 
     runStage(stages[(size_t)stage]);
 
@@ -283,8 +278,9 @@ void StagedFftPasses::runStage(const Stage& work) noexcept
 
     if (work.rowPlan != nullptr)
     {
-        const size_t first = 2 * (size_t)work.firstRow * (size_t)numColumns;
-        multiplyComplex(columns.data() + first, twiddles.data() + first, work.numRows * numColumns);
+        for (int r = work.firstRow; r < work.firstRow + work.numRows; ++r)
+            multiplyComplex(columns.data() + 2 * (size_t)r * (size_t)rowStride,
+                            twiddles.data() + 2 * (size_t)r * (size_t)numColumns, numColumns);
         fftwf_execute(static_cast<fftwf_plan>(work.rowPlan));
     }
 }
@@ -316,12 +312,19 @@ void StagedFftPasses::splitSpectrum(float* data) const noexcept
         Complex::load(z + numComplex).store(data + numComplex);
 }
 
-// The inverse of splitSpectrum() into the columns, stored conjugated so that the forward
-// transform computes the inverse: Z[k] = E + i O with E = (F[k] + conj F[n/2 - k]) / 2 and
+void StagedFftPasses::fillColumns(const float* values) noexcept
+{
+    for (int r = 0; r < numRows; ++r)
+        std::copy(values + 2 * r * numColumns, values + 2 * (r + 1) * numColumns,
+                  columns.data() + 2 * (size_t)r * (size_t)rowStride);
+}
+
+// The inverse of splitSpectrum() into the columns (through rows), stored conjugated so that the
+// forward transform computes the inverse: Z[k] = E + i O with E = (F[k] + conj F[n/2 - k]) / 2 and
 // O = (F[k] - conj F[n/2 - k]) conj(w) / 2; Z[n/2 - k] = conj E + i conj O.
 void StagedFftPasses::unsplitConjugated(const float* data) noexcept
 {
-    float* z = columns.data();
+    float* z = rows.data();
     const float* w = splitFactors.data();
     z[0] = 0.5f * (data[0] + data[1]);
     z[1] = -0.5f * (data[0] - data[1]);
@@ -341,4 +344,6 @@ void StagedFftPasses::unsplitConjugated(const float* data) noexcept
 
     if (numComplex > 1)
         conj(Complex::load(data + numComplex)).store(z + numComplex);
+
+    fillColumns(z);
 }

@@ -58,11 +58,18 @@ private:
     void destroyPlans() noexcept;
     void splitSpectrum(float* data) const noexcept;
     void unsplitConjugated(const float* data) noexcept;
+    void fillColumns(const float* values) noexcept;
 
     int numComplex = 0; // C = n / 2
+    // Rows of the matrix lie this many complex values further apart than their length, so that
+    // a column's values do not all fall into the same few cache sets.
+    static constexpr int rowPadding = 8;
+
     int numColumns = 0; // C2
+    int numRows = 0;    // C1
+    int rowStride = 0;  // complex values from one row of columns to the next
     std::vector<Stage> stages;
-    AlignedFloatArray columns;      // the C1 x C2 matrix, row by row, interleaved complex
+    AlignedFloatArray columns;      // the C1 x C2 matrix, rows rowStride apart, interleaved
     AlignedFloatArray rows;         // the transform in natural order
     AlignedFloatArray twiddles;     // e^(2 pi i r c / C) for row r and column c, row by row
     AlignedFloatArray splitFactors; // e^(2 pi i k / n), k <= n/4, interleaved
