@@ -94,6 +94,16 @@ BlockReader linearAddRead(float delay)
     };
 }
 
+/** Clears the line and fills its ring with seeded noise in -1..1. */
+void fillWithNoise(DelayItem& line, unsigned seed)
+{
+    line.clear();
+    std::minstd_rand random(seed);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    for (int n = 0; n < line.length; ++n)
+        line.buffer[n] = uniform(random);
+}
+
 BlockReader cubicRead(float delay, float gain)
 {
     return [delay, gain](DelayItem& line, float* out)
@@ -300,11 +310,7 @@ TEST(DelayItemTest, CubicReadEqualsThePerSampleSplineAtEveryRingPosition)
     constexpr float gain = 0.75f;
 
     BasicDelay line(256);
-    line.clear();
-    std::minstd_rand random(7);
-    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    for (int n = 0; n < line.length; ++n)
-        line.buffer[n] = uniform(random);
+    fillWithNoise(line, 7);
 
     for (const auto& glide : glides)
     {
@@ -346,11 +352,7 @@ TEST(DelayItemTest, CubicTapsMixAsSeparateReadsWould)
     constexpr float garbage = std::numeric_limits<float>::quiet_NaN();
 
     BasicDelay line(256);
-    line.clear();
-    std::minstd_rand random(11);
-    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    for (int n = 0; n < line.length; ++n)
-        line.buffer[n] = uniform(random);
+    fillWithNoise(line, 11);
 
     for (int w = 0; w < line.length; ++w)
     {
