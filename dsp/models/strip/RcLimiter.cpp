@@ -37,14 +37,10 @@ void RcLimiter::process(SampleBlock* out, const SampleBlock* in) noexcept
             out[1].data[i] = in[1].data[i] * g;
         }
 
-        // Below the knee the charge does not depend on the gain, so a predicted branch keeps
-        // the exponential off the chain from one charge to the next.
         const float excess = level * g - knee - charge;
-        float charging = capacitance * charge40;
-        if (excess > 0.0f)
-            charging += chargeConductance * excess;
         const float next =
-            charge + k * (charging + capacitance * charge36 - leakConductance * charge);
+            charge + k * (capacitance * charge40 + chargeConductance * std::max(0.0f, excess) +
+                          capacitance * charge36 - leakConductance * charge);
         charge36 += (next - charge36) * r36 * capacitance;
         charge40 += (next - charge40) * r40 * capacitance;
         charge = next;
