@@ -133,17 +133,6 @@ private:
 
 /** Asked once, when the library is loaded, so that the audio thread only reads it. */
 const bool hasAvx2 = cpufeatures::hasAvx2();
-
-/** processTwoBlocksTo() with the two sections in the halves of AVX2 vectors: the same floats
-    with half the operations. */
-__attribute__((target("avx2"))) void processTwoBlocksAvx2(BiquadSection& first, float* firstOut,
-                                                         const float* firstIn, BiquadSection& second,
-                                                         float* secondOut,
-                                                         const float* secondIn) noexcept
-{
-    sectionPairLanes::runBlocks<sectionPairLanes::BiquadPair>(first, firstOut, firstIn, second,
-                                                       secondOut, secondIn);
-}
 } // namespace
 
 void BiquadSection::processBlock(float* data) noexcept
@@ -165,7 +154,9 @@ void BiquadSection::processTwoBlocksTo(BiquadSection& first, float* firstOut, co
 {
     if (hasAvx2)
     {
-        processTwoBlocksAvx2(first, firstOut, firstIn, second, secondOut, secondIn);
+        // The two sections in the halves of AVX2 vectors: the same floats, half the operations.
+        sectionPairLanes::runBlocks<sectionPairLanes::BiquadPair>(first, firstOut, firstIn, second,
+                                                                  secondOut, secondIn);
         return;
     }
 

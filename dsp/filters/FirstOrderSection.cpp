@@ -64,17 +64,6 @@ private:
 
 /** Asked once, when the library is loaded, so that the audio thread only reads it. */
 const bool hasAvx2 = cpufeatures::hasAvx2();
-
-/** processTwoBlocksTo() with the two sections in the halves of AVX2 vectors: the same floats
-    with half the operations. */
-__attribute__((target("avx2"))) void processTwoBlocksAvx2(FirstOrderSection& first, float* firstOut,
-                                                         const float* firstIn, FirstOrderSection& second,
-                                                         float* secondOut,
-                                                         const float* secondIn) noexcept
-{
-    sectionPairLanes::runBlocks<sectionPairLanes::FirstOrderPair>(first, firstOut, firstIn, second,
-                                                       secondOut, secondIn);
-}
 } // namespace
 
 void FirstOrderSection::processBlock(float* data) noexcept
@@ -112,7 +101,9 @@ void FirstOrderSection::processTwoBlocksTo(FirstOrderSection& first, float* firs
 
     if (hasAvx2)
     {
-        processTwoBlocksAvx2(first, firstOut, firstIn, second, secondOut, secondIn);
+        // The two sections in the halves of AVX2 vectors: the same floats, half the operations.
+        sectionPairLanes::runBlocks<sectionPairLanes::FirstOrderPair>(first, firstOut, firstIn,
+                                                                      second, secondOut, secondIn);
         return;
     }
 

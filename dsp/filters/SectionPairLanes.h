@@ -93,8 +93,8 @@ public:
     /** The next four outputs of each section from their next four inputs. */
     ZEL_PAIR_LANES __m256 step(__m256 x) noexcept
     {
-        __m256 sums = _mm256_add_ps(_mm256_mul_ps(gain0, x),
-                                    _mm256_mul_ps(gain1, delayed<1>(x, lastInputs)));
+        __m256 sums =
+            _mm256_add_ps(_mm256_mul_ps(gain0, x), _mm256_mul_ps(gain1, delayed<1>(x, lastInputs)));
         lastInputs = x;
         sums = _mm256_add_ps(sums, _mm256_mul_ps(feedback, shiftUp<1>(sums)));
         sums = _mm256_add_ps(sums, _mm256_mul_ps(feedbackSquared, shiftUp<2>(sums)));
@@ -111,8 +111,7 @@ public:
     }
 
 private:
-    ZEL_PAIR_LANES FirstOrderPair(FirstOrderSection& firstSection,
-                                  FirstOrderSection& secondSection,
+    ZEL_PAIR_LANES FirstOrderPair(FirstOrderSection& firstSection, FirstOrderSection& secondSection,
                                   const FirstOrderRunWeights& firstWeights,
                                   const FirstOrderRunWeights& secondWeights) noexcept
         : first(firstSection), second(secondSection),
@@ -181,8 +180,8 @@ private:
           spread1(pairOf(firstWeights.spread1, secondWeights.spread1)),
           spread2(pairOf(firstWeights.spread2, secondWeights.spread2)),
           spread3(pairOf(firstWeights.spread3, secondWeights.spread3)),
-          bothWeights(pairOf(_mm_loadu_ps(firstWeights.fromBoth),
-                             _mm_loadu_ps(secondWeights.fromBoth))),
+          bothWeights(
+              pairOf(_mm_loadu_ps(firstWeights.fromBoth), _mm_loadu_ps(secondWeights.fromBoth))),
           beforeLastWeights(pairOf(_mm_loadu_ps(firstWeights.fromBeforeLast),
                                    _mm_loadu_ps(secondWeights.fromBeforeLast))),
           last(gather(first, second, &BiquadSection::y1)),
@@ -199,10 +198,12 @@ private:
 };
 
 /** Runs a pair (FirstOrderPair or BiquadPair) over the 32-sample blocks of its two sections;
-    each out may be its own in, not the other's. */
+    each out may be its own in, not the other's. It takes no vector, so a function built without
+    AVX may call it (after checking cpufeatures::hasAvx2). */
 template <typename Pair, typename Section>
-ZEL_PAIR_LANES void runBlocks(Section& first, float* firstOut, const float* firstIn,
-                              Section& second, float* secondOut, const float* secondIn) noexcept
+__attribute__((target("avx2"))) void runBlocks(Section& first, float* firstOut,
+                                               const float* firstIn, Section& second,
+                                               float* secondOut, const float* secondIn) noexcept
 {
     Pair pair(first, second);
     for (int i = 0; i < 32; i += 4)
