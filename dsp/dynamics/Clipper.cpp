@@ -103,16 +103,17 @@ template <int type, bool removedPart = false>
 __attribute__((target("avx2"))) int kneeByEightLanes(float* samples, int count,
                                                      const Clipper& clipper) noexcept
 {
+    const clipperLanes::Constants constants(clipper, clipper);
     int i = 0;
     for (; i + 8 <= count; i += 8)
     {
         const auto x = _mm256_loadu_ps(samples + i);
         if constexpr (type == Clipper::sineKnee)
-            _mm256_storeu_ps(samples + i, clipperLanes::sineKnee(x, clipper, clipper));
+            _mm256_storeu_ps(samples + i, clipperLanes::sineKnee(x, constants));
         else if constexpr (removedPart)
-            _mm256_storeu_ps(samples + i, clipperLanes::quadraticKneeRemoved(x, clipper, clipper));
+            _mm256_storeu_ps(samples + i, clipperLanes::quadraticKneeRemoved(x, constants));
         else
-            _mm256_storeu_ps(samples + i, clipperLanes::quadraticKnee(x, clipper, clipper));
+            _mm256_storeu_ps(samples + i, clipperLanes::quadraticKnee(x, constants));
     }
     return i;
 }

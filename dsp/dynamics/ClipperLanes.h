@@ -25,27 +25,47 @@ constexpr float sine7 = -1.0f / 5040.0f;
 constexpr float sine9 = 1.0f / 362880.0f;
 constexpr float sine11 = -1.0f / 39916800.0f;
 
-/** The constants of the side each sample lies on: the upper one where x is above the upper
-    knee start, the lower one elsewhere (samples between the knee starts pass through). */
-struct Sides
+/** Both clippers' curve constants, the first's in the low half: built once, for loops that
+    shape many vectors. */
+struct Constants
 {
-    ZEL_CLIPPER_LANES Sides(__m256 x, const Clipper& a, const Clipper& b) noexcept
-        : upper(_mm256_cmp_ps(x, pair(a.upperKneeStart, b.upperKneeStart), _CMP_GT_OQ)),
-          inKnee(_mm256_or_ps(
-              upper, _mm256_cmp_ps(x, pair(a.lowerKneeStart, b.lowerKneeStart), _CMP_LT_OQ))),
-          beyondEnd(_mm256_blendv_ps(
-              _mm256_cmp_ps(x, pair(a.lowerKneeEnd, b.lowerKneeEnd), _CMP_LE_OQ),
-              _mm256_cmp_ps(x, pair(a.upperKneeEnd, b.upperKneeEnd), _CMP_GE_OQ), upper)),
-          ceiling(pick(pair(a.upperCeiling, b.upperCeiling), pair(a.lowerCeiling, b.lowerCeiling)))
+    ZEL_CLIPPER_LANES Constants(const Clipper& a, const Clipper& b) noexcept
+        : upperKneeStart(pair(a.upperKneeStart, b.upperKneeStart)),
+          lowerKneeStart(pair(a.lowerKneeStart, b.lowerKneeStart)),
+          upperKneeEnd(pair(a.upperKneeEnd, b.upperKneeEnd)),
+          lowerKneeEnd(pair(a.lowerKneeEnd, b.lowerKneeEnd)),
+          upperCeiling(pair(a.upperCeiling, b.upperCeiling)),
+          lowerCeiling(pair(a.lowerCeiling, b.lowerCeiling))
     {
         for (int k = 0; k < 3; ++k)
-            curve[k] = pick(pair(a.upperCurve[k], b.upperCurve[k]),
-                            pair(a.lowerCurve[k], b.lowerCurve[k]));
+        {
+            upperCurve[k] = pair(a.upperCurve[k], b.upperCurve[k]);
+            lowerCurve[k] = pair(a.lowerCurve[k], b.lowerCurve[k]);
+        }
     }
 
     ZEL_CLIPPER_LANES static __m256 pair(float first, float second) noexcept
     {
         return _mm256_setr_m128(_mm_set1_ps(first), _mm_set1_ps(second));
+    }
+
+    __m256 upperKneeStart, lowerKneeStart, upperKneeEnd, lowerKneeEnd, upperCeiling, lowerCeiling;
+    __m256 upperCurve[3], lowerCurve[3];
+};
+
+/** The constants of the side each sample lies on: the upper one where x is above the upper
+    knee start, the lower one elsewhere (samples between the knee starts pass through). */
+struct Sides
+{
+    ZEL_CLIPPER_LANES Sides(__m256 x, const Constants& c) noexcept
+        : upper(_mm256_cmp_ps(x, c.upperKneeStart, _CMP_GT_OQ)),
+          inKnee(_mm256_or_ps(upper, _mm256_cmp_ps(x, c.lowerKneeStart, _CMP_LT_OQ))),
+          beyondEnd(_mm256_blendv_ps(_mm256_cmp_ps(x, c.lowerKneeEnd, _CMP_LE_OQ),
+                                     _mm256_cmp_ps(x, c.upperKneeEnd, _CMP_GE_OQ), upper)),
+          ceiling(pick(c.upperCeiling, c.lowerCeiling))
+    {
+        for (int k = 0; k < 3; ++k)
+            curve[k] = pick(c.upperCurve[k], c.lowerCurve[k]);
     }
 
     ZEL_CLIPPER_LANES __m256 pick(__m256 ofUpper, __m256 ofLower) const noexcept
@@ -64,9 +84,9 @@ struct Sides
 };
 
 /** The sine knee (Clipper::sineKnee): kneeStart + width sin((x - kneeStart) / width). */
-ZEL_CLIPPER_LANES __m256 sineKnee(__m256 x, const Clipper& a, const Clipper& b) noexcept
+ZEL_CLIPPER_LANES __m256 sineKnee(__m256 x, const Constants& c) noexcept
 {
-    const Sides side(x, a, b);
+    const Sides side(x, c);
     const auto t = _mm256_min_ps(
         _mm256_max_ps(_mm256_mul_ps(_mm256_sub_ps(x, side.curve[1]), side.curve[2]),
                       _mm256_setzero_ps()),
@@ -81,9 +101,9 @@ ZEL_CLIPPER_LANES __m256 sineKnee(__m256 x, const Clipper& a, const Clipper& b) 
 }
 
 /** The quadratic knee (Clipper::quadraticKnee): (a x + b) x + c inside the knee. */
-ZEL_CLIPPER_LANES __m256 quadraticKnee(__m256 x, const Clipper& a, const Clipper& b) noexcept
+ZEL_CLIPPER_LANES __m256 quadraticKnee(__m256 x, const Constants& c) noexcept
 {
-    const Sides side(x, a, b);
+    const Sides side(x, c);
     const auto knee = _mm256_add_ps(
         _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(side.curve[0], x), side.curve[1]), x),
         side.curve[2]);
@@ -91,10 +111,9 @@ ZEL_CLIPPER_LANES __m256 quadraticKnee(__m256 x, const Clipper& a, const Clipper
 }
 
 /** What the quadratic knee takes away (Clipper::processQuadratic): its output less x. */
-ZEL_CLIPPER_LANES __m256 quadraticKneeRemoved(__m256 x, const Clipper& a,
-                                              const Clipper& b) noexcept
+ZEL_CLIPPER_LANES __m256 quadraticKneeRemoved(__m256 x, const Constants& c) noexcept
 {
-    return _mm256_sub_ps(quadraticKnee(x, a, b), x);
+    return _mm256_sub_ps(quadraticKnee(x, c), x);
 }
 
 #undef ZEL_CLIPPER_LANES

@@ -1,6 +1,8 @@
 #include "dsp/dynamics/SaturationStage.h"
 
 #include "dsp/core/BlockOps.h"
+#include "dsp/core/CpuFeatures.h"
+#include "dsp/dynamics/SaturationPairLanes.h"
 #include "dsp/interpolators/ControlGlide.h"
 
 #include <algorithm>
@@ -27,9 +29,55 @@ constexpr Voicing voicings[] = {
 constexpr float levelFloor = 1.0e-7f;
 constexpr float levelDecay = 0.02f;
 
+/** Asked once, when the library is loaded, so that the audio thread only reads it. */
+const bool useAvx2 = cpufeatures::hasAvx2();
+
+/** 0, 1, or 2 for any other voicing. */
+int voicingIndex(int voicing) noexcept
+{
+    return voicing == 0 || voicing == 1 ? voicing : 2;
+}
+
 const Voicing& voicingRow(int voicing) noexcept
 {
-    return voicings[voicing == 0 || voicing == 1 ? voicing : 2];
+    return voicings[voicingIndex(voicing)];
+}
+
+/** SaturationStage::processTwo in the lanes of AVX2 vectors, the drives stepped. */
+template <int voicing>
+__attribute__((target("avx2"))) void processPairInLanes(SaturationStage& first, float firstDrive,
+                                                        float* firstIo, float* firstSide,
+                                                        SaturationStage& second, float secondDrive,
+                                                        float* secondIo, float* secondSide) noexcept
+{
+    using namespace sectionPairLanes;
+    using saturationPairLanes::stepHasGroup;
+    using Pair = saturationPairLanes::SaturationPair<voicing>;
+    constexpr int numGroups = Pair::groupsPerBlock;
+    Pair pair(first, second);
+    const auto drive = pairOf(firstDrive, secondDrive);
+    __m256 x[numGroups], side[numGroups];
+
+    for (int i = 0; i < numGroups + Pair::numSteps - 1; ++i)
+    {
+        if (stepHasGroup(i, 0, numGroups))
+        {
+            x[i] = loadPair(firstIo + 4 * i, secondIo + 4 * i);
+            pair.template step<0>(x, side, i, drive);
+        }
+        if (stepHasGroup(i, 1, numGroups))
+            pair.template step<1>(x, side, i - 1, drive);
+        if (stepHasGroup(i, 2, numGroups))
+            pair.template step<2>(x, side, i - 2, drive);
+        if (stepHasGroup(i, 3, numGroups))
+        {
+            const int g = i - 3;
+            pair.template step<3>(x, side, g, drive);
+            storePair(x[g], firstIo + 4 * g, secondIo + 4 * g);
+            storePair(side[g], firstSide + 4 * g, secondSide + 4 * g);
+        }
+    }
+    pair.finish();
 }
 
 /** t^2 (c[0] + c[1] t + ... + c[order] t^order) over the block, in place. */
@@ -143,6 +191,27 @@ void SaturationStage::processTwo(SaturationStage& first, SampleBlock& firstIo,
     float* x[2] = {firstIo.data, secondIo.data};
     float* t[2] = {scratch[0].data, scratch[1].data};
 
+    if (useAvx2 && canRunAsPair(first, second))
+    {
+        const float firstDrive = first.stepDrive();
+        const float secondDrive = second.stepDrive();
+        switch (voicingIndex(first.voicing))
+        {
+            case 0:
+                processPairInLanes<0>(first, firstDrive, x[0], t[0], second, secondDrive, x[1],
+                                      t[1]);
+                return;
+            case 1:
+                processPairInLanes<1>(first, firstDrive, x[0], t[0], second, secondDrive, x[1],
+                                      t[1]);
+                return;
+            default:
+                processPairInLanes<2>(first, firstDrive, x[0], t[0], second, secondDrive, x[1],
+                                      t[1]);
+                return;
+        }
+    }
+
     FirstOrderSection::processTwoBlocksTo(first.preFilter, x[0], x[0], second.preFilter, x[1],
                                           x[1]);
     const float* firstSide = first.driveSide(x[0], t[0]);
@@ -165,10 +234,29 @@ void SaturationStage::shapeSide(float* x, float* t) noexcept
     finishSide(t);
 }
 
-const float* SaturationStage::driveSide(float* x, float* t) noexcept
+bool SaturationStage::canRunAsPair(const SaturationStage& first,
+                                   const SaturationStage& second) noexcept
+{
+    const auto filtersWork = [](const SaturationStage& stage)
+    {
+        return !stage.preFilter.isPassThrough() && !stage.postFilter.isPassThrough() &&
+               !stage.outputFilter.isPassThrough();
+    };
+    return voicingIndex(first.voicing) == voicingIndex(second.voicing) &&
+           first.clipper.type == Clipper::quadraticKnee &&
+           second.clipper.type == Clipper::quadraticKnee && filtersWork(first) &&
+           filtersWork(second);
+}
+
+float SaturationStage::stepDrive() noexcept
 {
     gainCurrent = glideControl(gainCurrent, gainTarget);
-    const float g = gainCurrent * drive;
+    return gainCurrent * drive;
+}
+
+const float* SaturationStage::driveSide(float* x, float* t) noexcept
+{
+    const float g = stepDrive();
 
     switch (voicing)
     {

@@ -46,6 +46,14 @@ struct SaturationStage
     static void processTwo(SaturationStage& first, SampleBlock& firstIo, SaturationStage& second,
                            SampleBlock& secondIo, SampleBlock scratch[2]) noexcept;
 
+    /** Whether processTwo() may run the two stages in the lanes of one vector
+        (saturationPairLanes::SaturationPair): one voicing, quadratic-knee clippers and no
+        pass-through first-order filter. */
+    static bool canRunAsPair(const SaturationStage& first, const SaturationStage& second) noexcept;
+
+    /** Steps the gain's glide (once per block) and returns the drive of the block's side signal. */
+    float stepDrive() noexcept;
+
     /** process(), then updates level from the side signal's peak. */
     void processAndMeasure(SampleBlock& io, SampleBlock scratch[2]) noexcept;
 

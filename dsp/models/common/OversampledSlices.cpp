@@ -48,6 +48,15 @@ void OversampledSlices::delayWhenOversampling(int c, SampleBlock& block) noexcep
         oversamplers[c].delayBlock(block);
 }
 
+void OversampledSlices::upsampleAll(const SampleBlock* inputs, int numBlocks) noexcept
+{
+    int k = 0;
+    for (; k + 2 <= numBlocks; k += 2)
+        upsampleTwo(k, inputs);
+    for (; k < numBlocks; ++k)
+        upsample(k, inputs[k]);
+}
+
 void OversampledSlices::upsample(int k, const SampleBlock& in) noexcept
 {
     auto& oversampler = oversamplers[k];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/core/BlockOps.h"
 #include "dsp/core/SampleBlock.h"
 #include "dsp/filters/Oversampler.h"
 
@@ -43,19 +44,53 @@ public:
     void process(SampleBlock* outputs, const SampleBlock* inputs, int numMain, int numSide,
                  Core&& core) noexcept
     {
-        if (factor != 2 && factor != 4)
+        if (!isOversampling())
         {
             core(outputs, inputs);
             return;
         }
 
-        const int numBlocks = numMain + numSide;
-        int k = 0;
-        for (; k + 2 <= numBlocks; k += 2)
-            upsampleTwo(k, inputs);
-        for (; k < numBlocks; ++k)
-            upsample(k, inputs[k]);
+        upsampleAll(inputs, numMain + numSide);
+        runSlices(outputs, numMain, numSide, core);
+    }
 
+    /** process() with front run first, once over the whole block at the raised rate:
+        front(float* const* channels, int numSlices) changes the numMain main channels of
+        numSlices x 32 samples in place (at factor 1 one slice, a copy of the inputs). core
+        (SampleBlock* outputs, SampleBlock* inputs) then runs per slice and may change its
+        inputs. */
+    template <typename Front, typename Core>
+    void process(SampleBlock* outputs, const SampleBlock* inputs, int numMain, int numSide,
+                 Front&& front, Core&& core) noexcept
+    {
+        float* channels[maxMainChannels] = {};
+
+        if (!isOversampling())
+        {
+            for (int k = 0; k < numMain + numSide; ++k)
+                blockCopy(sliceInputs[k], inputs[k]);
+            for (int c = 0; c < numMain; ++c)
+                channels[c] = sliceInputs[c].data;
+            front(channels, 1);
+            core(outputs, sliceInputs);
+            return;
+        }
+
+        upsampleAll(inputs, numMain + numSide);
+        for (int c = 0; c < numMain; ++c)
+            channels[c] = upsampled[c];
+        front(channels, factor);
+        runSlices(outputs, numMain, numSide, core);
+    }
+
+private:
+    bool isOversampling() const noexcept { return factor == 2 || factor == 4; }
+
+    /** The core on each slice of the upsampled blocks, then the main channels decimated. */
+    template <typename Core>
+    void runSlices(SampleBlock* outputs, int numMain, int numSide, Core& core) noexcept
+    {
+        const int numBlocks = numMain + numSide;
         for (int j = 0; j < factor; ++j)
         {
             for (int k = 0; k < numBlocks; ++k)
@@ -71,7 +106,7 @@ public:
             decimate(0, outputs[0]);
     }
 
-private:
+    void upsampleAll(const SampleBlock* inputs, int numBlocks) noexcept;
     void upsample(int k, const SampleBlock& in) noexcept;
     void upsampleTwo(int k, const SampleBlock* inputs) noexcept; // blocks k and k + 1
     void loadSlice(SampleBlock& slice, int k, int j) const noexcept;

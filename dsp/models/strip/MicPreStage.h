@@ -26,15 +26,25 @@ public:
     void setLevelDb(float dB) noexcept { level.setValue(std::pow(10.0f, (dB - 3.0f) / 20.0f)); }
     void setPhaseInverted(bool inverted) noexcept { gain.setScaleB(inverted ? -1.0f : 1.0f); }
 
-    /** numChannels blocks of io in place; scratch serves the saturation. */
-    void process(SampleBlock* io, SampleBlock* scratch, int numChannels) noexcept;
+    static constexpr int maxSlices = 4;
+
+    /** numChannels channels of numSlices (up to maxSlices) blocks of 32 samples in place, the
+        gains gliding once per block. */
+    void process(float* const* channels, int numChannels, int numSlices) noexcept;
 
 private:
     void designHighpass() noexcept;
+    /** One block of numChannels in io, at gain g and level l. */
+    void processBlock(SampleBlock* io, int numChannels, float g, float l) noexcept;
+    /** process() of a channel pair in one pass (AVX2, a pairable saturation), at the blocks'
+        gains and levels. */
+    void processPairInLanes(float* const* channels, int numSlices, const float* gains,
+                            const float* levels) noexcept;
 
     GainGlide gain, level;
     SaturationStage saturation[2];
     BiquadSection highpass[2];
+    SampleBlock slice[2], scratch[2];
     int model = 0;
     bool highpassOn = false;
 };

@@ -20,9 +20,18 @@ public:
         mono). Audio thread. */
     void raise(int stage, const SampleBlock* blocks, int numChannels) noexcept
     {
-        const float left = blockPeak(blocks[0].data);
-        raiseOne(2 * stage, left);
-        raiseOne(2 * stage + 1, numChannels > 1 ? blockPeak(blocks[1].data) : left);
+        raiseBlock(stage, blocks[0].data, numChannels > 1 ? blocks[1].data : nullptr);
+    }
+
+    /** The same for numBlocks blocks of 32 samples of each channel, block by block. */
+    void raise(int stage, const float* const* channels, int numChannels, int numBlocks) noexcept
+    {
+        for (int j = 0; j < numBlocks; ++j)
+        {
+            const int offset = j * SampleBlock::numSamples;
+            raiseBlock(stage, channels[0] + offset,
+                       numChannels > 1 ? channels[1] + offset : nullptr);
+        }
     }
 
     /** The larger peak of the pair since the last read, in dB (-10000 below 1e-4), and
@@ -50,6 +59,14 @@ private:
     static float toDb(float peak) noexcept
     {
         return peak < 1.0e-4f ? -10000.0f : 20.0f * std::log10(peak);
+    }
+
+    /** right is null for a mono block. */
+    void raiseBlock(int stage, const float* left, const float* right) noexcept
+    {
+        const float leftPeak = blockPeak(left);
+        raiseOne(2 * stage, leftPeak);
+        raiseOne(2 * stage + 1, right != nullptr ? blockPeak(right) : leftPeak);
     }
 
     void raiseOne(int slot, float value) noexcept

@@ -581,14 +581,17 @@ void VoiceStripDSP::setActive(int newActive) noexcept
     active = newActive;
 }
 
-void VoiceStripDSP::runFrontStages(SampleBlock* y, SampleBlock* x) noexcept
+void VoiceStripDSP::runMicPre(float* const* channels, int numSlices) noexcept
 {
-    if (isOn(bandsOn, micPreBand))
-    {
-        micPre.process(x, y, numInputs);
-        peaks.raise(micPreBand, x, numInputs);
-    }
+    if (!isOn(bandsOn, micPreBand))
+        return;
 
+    micPre.process(channels, numInputs, numSlices);
+    peaks.raise(micPreBand, channels, numInputs, numSlices);
+}
+
+void VoiceStripDSP::runTape(SampleBlock* y, SampleBlock* x) noexcept
+{
     if (isOn(bandsOn, tapeBand))
     {
         tape.process(y, x, numInputs);
@@ -624,20 +627,10 @@ void VoiceStripDSP::process(SampleBlock* outputs, const SampleBlock* inputs) noe
 void VoiceStripDSP::processActive(SampleBlock* outputs, const SampleBlock* inputs) noexcept
 {
     // 1: the front stages, at the raised rate when oversampling.
-    if (factor == 1)
-    {
-        copyBlocks(work, inputs, numInputs);
-        runFrontStages(out, work);
-    }
-    else
-    {
-        frontSlices.process(out, inputs, numInputs, 0,
-                            [this](SampleBlock* sliceOut, const SampleBlock* sliceIn)
-                            {
-                                copyBlocks(chunk, sliceIn, numInputs);
-                                runFrontStages(sliceOut, chunk);
-                            });
-    }
+    frontSlices.process(
+        out, inputs, numInputs, 0,
+        [this](float* const* channels, int numSlices) { runMicPre(channels, numSlices); },
+        [this](SampleBlock* sliceOut, SampleBlock* sliceIn) { runTape(sliceOut, sliceIn); });
 
     // 2, 3: the enhancer and the analyser.
     if (isOn(bandsOn, enhancerBand))

@@ -173,7 +173,10 @@ private:
     void loadSpace(int index, float value);
     void setOversamplingFactor(int factor) noexcept;
     void prepareFrontStages() noexcept;
-    void runFrontStages(SampleBlock* out, SampleBlock* in) noexcept;
+    /** The mic preamp over the whole front block (numSlices blocks per channel) in place. */
+    void runMicPre(float* const* channels, int numSlices) noexcept;
+    /** The tape stage over one slice from x (which it may change) into y. */
+    void runTape(SampleBlock* y, SampleBlock* x) noexcept;
     void processActive(SampleBlock* outputs, const SampleBlock* inputs) noexcept;
     void updateOutputReading() noexcept;
     void applyMaster(SampleBlock* outputs) noexcept;
@@ -202,7 +205,7 @@ private:
     bool masterMono = false;
     int factor = 1;
     OversampledSlices frontSlices;
-    SampleBlock work[2], out[2], chunk[2];
+    SampleBlock work[2], out[2];
     uint32_t bandsOn = (1u << numBands) - 1u;
 
     // Message thread.
