@@ -1,6 +1,9 @@
 #include "dsp/models/colouring/ReelMachineDSP.h"
 
 #include "dsp/core/BlockOps.h"
+#include "dsp/core/CpuFeatures.h"
+#include "dsp/dynamics/ClipperLanes.h"
+#include "dsp/filters/StereoBlockLanes.h"
 #include "dsp/filters/Upsampling.h"
 #include "dsp/models/common/PreparedSampleRate.h"
 #include "dsp/models/common/SectionPairs.h"
@@ -53,6 +56,62 @@ void restartLfo(Lfo& lfo) noexcept
 {
     lfo.phase = lfoStartPhase;
     lfo.tick();
+}
+
+// A channel pair side by side in the halves of AVX2 registers, with the float operations of
+// the per-channel stages in ReelMachineDSP::process(), so with the same results.
+
+/** The pre-emphasis in place, then the saturation unless it is null. */
+__attribute__((target("avx2"))) void recordPairWithAvx2(SampleBlock* blocks,
+                                                        FirstOrderSection (&preEmphasis)[2],
+                                                        const Clipper* saturation) noexcept
+{
+    StereoBlockLanes block;
+    block.load(blocks[0].data, blocks[1].data);
+    block.runFirstOrder(preEmphasis[0], preEmphasis[1]);
+
+    if (saturation != nullptr)
+        for (auto& group : block.groups)
+            group = clipperLanes::sineKnee(group, *saturation, *saturation);
+
+    block.store(blocks[0].data, blocks[1].data);
+}
+
+/** The playback filters of a channel pair ReelMachineDSP::process() runs after the
+    saturation: de-emphasis, the gain, the hiss (hiss x hissGain added, unless null), then the
+    tape's lowpass, highpass and low-mid dip. */
+struct PlaybackPair
+{
+    FirstOrderSection (&deEmphasis)[2];
+    FirstOrderSection (&tapeLowpass)[2];
+    FirstOrderSection (&tapeHighpass)[2];
+    BiquadSection (&lowMidDip)[2];
+};
+
+__attribute__((target("avx2"))) void playBackPairWithAvx2(SampleBlock* blocks, float gain,
+                                                          const SampleBlock* hiss, float hissGain,
+                                                          const PlaybackPair& filters) noexcept
+{
+    StereoBlockLanes block;
+    block.load(blocks[0].data, blocks[1].data);
+    block.runFirstOrder(filters.deEmphasis[0], filters.deEmphasis[1]);
+    block.scale(gain);
+
+    if (hiss != nullptr)
+    {
+        const __m256 g = _mm256_set1_ps(hissGain);
+
+        for (int k = 0; k < StereoBlockLanes::numGroups; ++k)
+        {
+            const __m256 h = sectionPairLanes::loadPair(hiss[0].data + 4 * k, hiss[1].data + 4 * k);
+            block.groups[k] = _mm256_add_ps(block.groups[k], _mm256_mul_ps(h, g));
+        }
+    }
+
+    block.runFirstOrder(filters.tapeLowpass[0], filters.tapeLowpass[1]);
+    block.runFirstOrder(filters.tapeHighpass[0], filters.tapeHighpass[1]);
+    block.runBiquad(filters.lowMidDip[0], filters.lowMidDip[1]);
+    block.store(blocks[0].data, blocks[1].data);
 }
 } // namespace
 
@@ -249,7 +308,6 @@ void ReelMachineDSP::process(SampleBlock* outputs, const SampleBlock* inputs) no
     const float r = recordGain.step() * recordScale;
     const float p = playbackGain.step() * (r > 1.0f ? 1.0f + 0.07f * (r - 1.0f) : 1.0f);
 
-    // The channels' filter sections run side by side.
     const int n = channels.numInputs;
     for (int c = 0; c < n; ++c)
     {
@@ -257,19 +315,14 @@ void ReelMachineDSP::process(SampleBlock* outputs, const SampleBlock* inputs) no
         if (metering)
             meters.take(c, outputs[c].data);
     }
-    sectionpairs::processBlocks(preEmphasis, outputs, n);
-    for (int c = 0; c < n; ++c)
-        saturate(c, outputs[c]);
-    sectionpairs::processBlocks(deEmphasis, outputs, n);
-    for (int c = 0; c < n; ++c)
-        blockScaleInPlace(outputs[c].data, p);
 
     if (noiseOn)
-        addHissAndHum(outputs);
+        renderHissAndHum();
 
-    sectionpairs::processBlocks(tapeLowpass, outputs, n);
-    sectionpairs::processBlocks(tapeHighpass, outputs, n);
-    sectionpairs::processBlocks(lowMidDip, outputs, n);
+    if (n == 2 && cpufeatures::hasAvx2())
+        processPairWithAvx2(outputs, p);
+    else
+        processChannels(outputs, p);
 
     if (wowDepth > 0.0f)
         applyWowAndFlutter(outputs);
@@ -293,10 +346,42 @@ void ReelMachineDSP::saturate(int c, SampleBlock& block) noexcept
     oversampler.decimator.decimate4x(block.data, upsampled4x);
 }
 
-void ReelMachineDSP::addHissAndHum(SampleBlock* outputs) noexcept
+void ReelMachineDSP::processChannels(SampleBlock* outputs, float playbackScale) noexcept
+{
+    // The channels' filter sections run side by side.
+    const int n = channels.numInputs;
+    sectionpairs::processBlocks(preEmphasis, outputs, n);
+    for (int c = 0; c < n; ++c)
+        saturate(c, outputs[c]);
+    sectionpairs::processBlocks(deEmphasis, outputs, n);
+    for (int c = 0; c < n; ++c)
+    {
+        blockScaleInPlace(outputs[c].data, playbackScale);
+        if (noiseOn)
+            blockAddScaledInPlace(outputs[c].data, humBlocks[c].data, hissGain);
+    }
+
+    sectionpairs::processBlocks(tapeLowpass, outputs, n);
+    sectionpairs::processBlocks(tapeHighpass, outputs, n);
+    sectionpairs::processBlocks(lowMidDip, outputs, n);
+}
+
+void ReelMachineDSP::processPairWithAvx2(SampleBlock* outputs, float playbackScale) noexcept
+{
+    recordPairWithAvx2(outputs, preEmphasis, oversamplingOn ? nullptr : &saturation);
+
+    if (oversamplingOn)
+        for (int c = 0; c < 2; ++c)
+            saturate(c, outputs[c]);
+
+    playBackPairWithAvx2(outputs, playbackScale, noiseOn ? humBlocks : nullptr, hissGain,
+                         {deEmphasis, tapeLowpass, tapeHighpass, lowMidDip});
+}
+
+void ReelMachineDSP::renderHissAndHum() noexcept
 {
     renderHum();
-    const float n = noiseGain.step();
+    hissGain = noiseGain.step();
 
     if (channels.numInputs >= 2)
         blockScale(humBlocks[1].data, humBlocks[0].data, -1.0f);
@@ -307,7 +392,6 @@ void ReelMachineDSP::addHissAndHum(SampleBlock* outputs) noexcept
         blockFill(noiseBlock, blockFillNoise);
         blockAddInPlace(block.data, noiseBlock.data);
         noiseShaper[c].processBlock(block.data);
-        blockAddScaledInPlace(outputs[c].data, block.data, n);
     }
 }
 

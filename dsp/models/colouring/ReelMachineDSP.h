@@ -81,8 +81,13 @@ private:
     void applyControls(uint32_t changed) noexcept;
     void updateTape() noexcept;
     void updateLfoRates() noexcept;
+    /** From the pre-emphasis to the low-mid dip, channel by channel or as a pair in AVX2
+        lanes; the same results. */
+    void processChannels(SampleBlock* outputs, float playbackScale) noexcept;
+    void processPairWithAvx2(SampleBlock* outputs, float playbackScale) noexcept;
     void saturate(int c, SampleBlock& block) noexcept;
-    void addHissAndHum(SampleBlock* outputs) noexcept;
+    /** The block's hiss and hum of each channel into humBlocks, and its gain into hissGain. */
+    void renderHissAndHum() noexcept;
     void renderHum() noexcept;
     void applyWowAndFlutter(SampleBlock* outputs) noexcept;
     float nextDelaySamples() noexcept;
@@ -98,6 +103,7 @@ private:
     bool metering = true;
     Clipper saturation;
     bool noiseOn = false;
+    float hissGain = 0.0f;
     HumOscillator hum[numHumPartials];
     float wowDepth = 0.0f;
     DelayItem::ReaderDelay wowDelay = 0;
