@@ -118,6 +118,20 @@ inline void blockLerpInPlace(float* dst, const float* src, float t) noexcept
         });
 }
 
+/** dst = (dst + (src - dst) * t) * gain: blockLerpInPlace, then blockScaleInPlace, in one pass. */
+inline void blockLerpScaledInPlace(float* dst, const float* src, float t, float gain) noexcept
+{
+    const auto f = _mm_set1_ps(t);
+    const auto g = _mm_set1_ps(gain);
+    blockops_detail::forEachVector(
+        [&](int i)
+        {
+            const auto d = _mm_loadu_ps(dst + i);
+            const auto lerped = _mm_add_ps(d, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(src + i), d), f));
+            _mm_storeu_ps(dst + i, _mm_mul_ps(lerped, g));
+        });
+}
+
 /** dst = a * b */
 inline void blockMultiply(float* dst, const float* a, const float* b) noexcept
 {

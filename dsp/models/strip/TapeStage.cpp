@@ -149,8 +149,5 @@ void TapeStage::process(SampleBlock* out, SampleBlock* in, int numChannels) noex
 
     const float g = level.step();
     for (int c = 0; c < numChannels; ++c)
-    {
-        blockLerpInPlace(out[c].data, in[c].data, 1.0f - blend);
-        blockScaleInPlace(out[c].data, g);
-    }
+        blockLerpScaledInPlace(out[c].data, in[c].data, 1.0f - blend, g);
 }

@@ -71,6 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
                        [](float* d, const float* a, const float*)
                        { blockLerpInPlace(d, a, 0.25f); },
                        [](float d, float a, float) { return d + (a - d) * 0.25f; }},
+        ArithmeticCase{"LerpScaledInPlace",
+                       [](float* d, const float* a, const float*)
+                       { blockLerpScaledInPlace(d, a, 0.25f, -1.5f); },
+                       [](float d, float a, float) { return (d + (a - d) * 0.25f) * -1.5f; }},
         ArithmeticCase{"Multiply",
                        [](float* d, const float* a, const float* b) { blockMultiply(d, a, b); },
                        [](float, float a, float b) { return a * b; }},
