@@ -34,10 +34,8 @@ float triangleAt(float p) noexcept
 void Lfo::setShape(int newShape, float newFrequency, float newSymmetry) noexcept
 {
     shape = newShape;
-    frequency = newFrequency;
     symmetry = newSymmetry;
-
-    increment = wrapToInt32(tickPeriod * phasePerPeriod * frequency);
+    setFrequency(newFrequency);
 
     // A symmetry of 0 or 1 leaves one side of the asymmetric triangle no width; its slope is
     // kept finite (and the value inside -1..1 by tick) instead of dividing by zero.
@@ -49,6 +47,12 @@ void Lfo::setShape(int newShape, float newFrequency, float newSymmetry) noexcept
     offset1 = slope1 - 1.0f;
     slope2 = -2.0f / fall;
     offset2 = 2.0f * b / fall + 1.0f;
+}
+
+void Lfo::setFrequency(float newFrequency) noexcept
+{
+    frequency = newFrequency;
+    increment = wrapToInt32(tickPeriod * phasePerPeriod * frequency);
 }
 
 float Lfo::tick() noexcept

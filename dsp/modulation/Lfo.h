@@ -37,6 +37,10 @@ struct Lfo
         slopes from them and tickPeriod. */
     void setShape(int newShape, float newFrequency, float newSymmetry) noexcept;
 
+    /** Stores a new frequency and derives increment from it and tickPeriod; the rest stays as
+        setShape left it (for an owner that glides the rate at every tick). */
+    void setFrequency(float newFrequency) noexcept;
+
     /** Returns the value at the current phase (-1..1), then advances the phase by one
         increment. */
     float tick() noexcept;

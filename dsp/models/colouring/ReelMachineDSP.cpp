@@ -431,11 +431,11 @@ void ReelMachineDSP::renderHum() noexcept
 float ReelMachineDSP::nextDelaySamples() noexcept
 {
     const float wowWander = stepOnce(wowSmoother, wowWanderLfo.tick());
-    wowLfo.setShape(Lfo::sine, 0.2f * wowWander + 0.8f, 0.5f);
+    wowLfo.setFrequency(0.2f * wowWander + 0.8f);
     const float w = wowLfo.tick() + 1.02f;
 
     const float flutterWander = stepOnce(flutterSmoother, flutterWanderLfo.tick());
-    flutterLfo.setShape(Lfo::sine, 1.6f * flutterWander + 11.0f, 0.5f);
+    flutterLfo.setFrequency(1.6f * flutterWander + 11.0f);
     const float f = flutterLfo.tick() + 1.05f;
 
     // The cubic reader needs its whole delay at least 37 samples inside the line.

@@ -52,6 +52,12 @@ TEST(Lfo, IncrementUsesTheShortPeriodConstantAndWrapsLargeSteps)
     lfo.setShape(Lfo::sine, 2.5f, 0.5f);
     EXPECT_EQ(lfo.increment, static_cast<int>(lfo.tickPeriod * 4294901760.0 * 2.5f));
 
+    Lfo glided = makeLfo(Lfo::sine);
+    glided.tickPeriod = lfo.tickPeriod;
+    glided.setFrequency(2.5f);
+    EXPECT_EQ(glided.increment, lfo.increment);
+    EXPECT_EQ(glided.frequency, 2.5f);
+
     // Three quarters of a period per tick does not fit a signed 32-bit step: it wraps.
     lfo.tickPeriod = 1.0f;
     lfo.setShape(Lfo::sine, 0.75f, 0.5f);
