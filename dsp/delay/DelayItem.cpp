@@ -40,9 +40,8 @@ __attribute__((target("avx2"))) inline __m256 loadTapPair(const float* low,
 /** catmullRom() in eight lanes, with its operations in its order, so that each lane equals
     the float result. Written out rather than instantiated: a function built without AVX may
     not take or return an __m256 (the registers that pass it differ). */
-__attribute__((target("avx2"))) inline __m256 catmullRomEightLanes(__m256 p0, __m256 p1,
-                                                                   __m256 p2, __m256 p3,
-                                                                   __m256 t) noexcept
+__attribute__((target("avx2"))) inline __m256 catmullRomEightLanes(__m256 p0, __m256 p1, __m256 p2,
+                                                                   __m256 p3, __m256 t) noexcept
 {
     const auto half = _mm256_set1_ps(0.5f);
     const auto inner = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(1.5f), _mm256_sub_ps(p1, p2)),
@@ -52,8 +51,8 @@ __attribute__((target("avx2"))) inline __m256 catmullRomEightLanes(__m256 p0, __
                                     _mm256_mul_ps(_mm256_set1_ps(2.0f), p2)),
                       _mm256_mul_ps(half, p3));
     const auto middle = _mm256_add_ps(weighted, _mm256_mul_ps(t, inner));
-    const auto outer = _mm256_add_ps(_mm256_mul_ps(half, _mm256_sub_ps(p2, p0)),
-                                     _mm256_mul_ps(t, middle));
+    const auto outer =
+        _mm256_add_ps(_mm256_mul_ps(half, _mm256_sub_ps(p2, p0)), _mm256_mul_ps(t, middle));
     return _mm256_add_ps(p1, _mm256_mul_ps(t, outer));
 }
 
@@ -86,19 +85,118 @@ struct ContiguousCubicRead
     bool sameWholePart;
 };
 
+/** Where a cubic tap's read of one block lies in the ring. */
+struct CubicReadPlan
+{
+    int64_t nextBlockTaps = 0;  ///< the first taps of the next block at a steady delay, to prefetch
+    bool contiguous = false;    ///< whether the taps do not cross the ring's end
+    ContiguousCubicRead read{}; ///< the read, when contiguous
+    DelayItem::ReaderDelay reached = 0; ///< the delay after the block, when contiguous
+};
+
+/** Where a cubic tap's read of one block lies in a ring of the given length and write
+    position, its delay gliding by step per sample. */
+CubicReadPlan planCubicRead(const DelayItem::CubicTap& tap, int64_t step, int writeIndex,
+                            int length) noexcept
+{
+    constexpr int fractionBits = DelayItem::readerFractionBits;
+    const int mask = length - 1;
+    const auto first = (int64_t)*tap.delay;
+    const int64_t last = first + step * (blockSize - 1);
+    const int64_t longest = std::max(first, last) >> fractionBits;
+    const int64_t shortest = std::min(first, last) >> fractionBits;
+
+    // Sample i's oldest tap is at writeIndex - 37 + i - whole, so the block's taps lie from
+    // writeIndex - 37 - longest on, over longest - shortest + 35 samples. Where they do not
+    // cross the ring's end, the delays are read relative to the shortest whole part, in 32
+    // bits.
+    const int64_t start = (writeIndex - blockSize - cubicExtraDelay - 2 - longest) & mask;
+    const int64_t spread = longest - shortest;
+
+    CubicReadPlan plan;
+    // At a steady delay the next block's taps lie 32 samples on; the first three of them are
+    // read now.
+    plan.nextBlockTaps = start + blockSize + cubicExtraDelay;
+    plan.contiguous = shortest >= 0 && longest <= length && spread < maxContiguousSpread &&
+                      start + spread + 34 <= mask;
+
+    if (plan.contiguous)
+    {
+        const auto delay = (int32_t)(first - (shortest << fractionBits));
+        const auto origin = (int)(start + spread);
+        plan.read = {&tap.mix, delay, (int32_t)step, origin, tap.gain, spread == 0};
+        plan.reached = (DelayItem::ReaderDelay)(first + step * blockSize);
+    }
+
+    return plan;
+}
+
+/** The four taps of eight samples, each tap of the eight in one vector. */
+struct EightTaps
+{
+    __m256 oldest, older, newer, newest;
+};
+
+/** The taps of the eight samples from sample i of a contiguous read: tapStart is the oldest
+    tap of sample i when sameWholePart, else oldestTap holds each sample's oldest tap. */
+template <bool sameWholePart>
+__attribute__((target("avx2"), always_inline)) inline EightTaps
+loadEightTaps(const float* buffer, int tapStart, const int* oldestTap) noexcept
+{
+    if constexpr (sameWholePart)
+    {
+        const float* const taps = buffer + tapStart;
+        return {_mm256_loadu_ps(taps), _mm256_loadu_ps(taps + 1), _mm256_loadu_ps(taps + 2),
+                _mm256_loadu_ps(taps + 3)};
+    }
+    else
+    {
+        // Samples k and k + 4 share a vector, one in each half; each half is transposed as the
+        // four-lane reader transposes its four samples.
+        const auto s0 = loadTapPair(buffer + oldestTap[0], buffer + oldestTap[4]);
+        const auto s1 = loadTapPair(buffer + oldestTap[1], buffer + oldestTap[5]);
+        const auto s2 = loadTapPair(buffer + oldestTap[2], buffer + oldestTap[6]);
+        const auto s3 = loadTapPair(buffer + oldestTap[3], buffer + oldestTap[7]);
+        const auto low01 = _mm256_unpacklo_ps(s0, s1), low23 = _mm256_unpacklo_ps(s2, s3);
+        const auto high01 = _mm256_unpackhi_ps(s0, s1), high23 = _mm256_unpackhi_ps(s2, s3);
+        return {_mm256_shuffle_ps(low01, low23, _MM_SHUFFLE(1, 0, 1, 0)),
+                _mm256_shuffle_ps(low01, low23, _MM_SHUFFLE(3, 2, 3, 2)),
+                _mm256_shuffle_ps(high01, high23, _MM_SHUFFLE(1, 0, 1, 0)),
+                _mm256_shuffle_ps(high01, high23, _MM_SHUFFLE(3, 2, 3, 2))};
+    }
+}
+
+/** Eight interpolated samples times gain into mix's blocks at sample i. */
+__attribute__((target("avx2"), always_inline)) inline void
+mixEightTaps(const DelayItem::CubicMix& mix, int i, const EightTaps& taps, __m256 t,
+             __m256 gain) noexcept
+{
+    mixEightLanes(mix, i,
+                  _mm256_mul_ps(gain, catmullRomEightLanes(taps.newest, taps.newer, taps.older,
+                                                           taps.oldest, t)));
+}
+
+/** A second line read at the positions of a contiguous read (a line written in step with the
+    first): its ring and where its samples go. */
+struct SecondLine
+{
+    const float* buffer;
+    const DelayItem::CubicMix* mix;
+};
+
 /** The contiguous cubic read of DelayItem::readCubicContiguous() eight samples at a time, with
-    the same operations in each lane, so that the results are the same. */
+    the same operations in each lane, so that the results are the same; of the second line
+    too, at the same positions, when it is not null. */
 template <bool sameWholePart>
 __attribute__((target("avx2"), always_inline)) inline void
-readCubicContiguousEightLanes(const float* buffer, const ContiguousCubicRead& read) noexcept
+readCubicContiguousEightLanes(const float* buffer, const ContiguousCubicRead& read,
+                              const SecondLine* second) noexcept
 {
-    const DelayItem::CubicMix& mix = *read.mix;
     const int32_t delay = read.delay, step = read.step;
     const int tapOrigin = read.tapOrigin;
-    const float gain = read.gain;
     const auto fractionMask = _mm256_set1_epi32((int)readerFractionMask);
     const auto toFraction = _mm256_set1_ps(1.0f / readerScale);
-    const auto g = _mm256_set1_ps(gain);
+    const auto g = _mm256_set1_ps(read.gain);
     const auto lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const auto eightSteps = _mm256_set1_epi32(8 * step);
     const auto eight = _mm256_set1_epi32(8);
@@ -110,39 +208,21 @@ readCubicContiguousEightLanes(const float* buffer, const ContiguousCubicRead& re
     {
         const auto t =
             _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(delays, fractionMask)), toFraction);
-        __m256 oldest, older, newer, newest;
+        alignas(32) int oldestTap[8];
 
-        if constexpr (sameWholePart)
-        {
-            const float* const taps = buffer + tapOrigin + i;
-            oldest = _mm256_loadu_ps(taps);
-            older = _mm256_loadu_ps(taps + 1);
-            newer = _mm256_loadu_ps(taps + 2);
-            newest = _mm256_loadu_ps(taps + 3);
-        }
-        else
-        {
-            alignas(32) int oldestTap[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(oldestTap),
-                               _mm256_sub_epi32(origins,
-                                                _mm256_srai_epi32(delays, DelayItem::readerFractionBits)));
+        if constexpr (!sameWholePart)
+            _mm256_store_si256(
+                reinterpret_cast<__m256i*>(oldestTap),
+                _mm256_sub_epi32(origins,
+                                 _mm256_srai_epi32(delays, DelayItem::readerFractionBits)));
 
-            // Samples k and k + 4 share a vector, one in each half; each half is transposed
-            // as the four-lane reader transposes its four samples.
-            const auto s0 = loadTapPair(buffer + oldestTap[0], buffer + oldestTap[4]);
-            const auto s1 = loadTapPair(buffer + oldestTap[1], buffer + oldestTap[5]);
-            const auto s2 = loadTapPair(buffer + oldestTap[2], buffer + oldestTap[6]);
-            const auto s3 = loadTapPair(buffer + oldestTap[3], buffer + oldestTap[7]);
-            const auto low01 = _mm256_unpacklo_ps(s0, s1), low23 = _mm256_unpacklo_ps(s2, s3);
-            const auto high01 = _mm256_unpackhi_ps(s0, s1), high23 = _mm256_unpackhi_ps(s2, s3);
-            oldest = _mm256_shuffle_ps(low01, low23, _MM_SHUFFLE(1, 0, 1, 0));
-            older = _mm256_shuffle_ps(low01, low23, _MM_SHUFFLE(3, 2, 3, 2));
-            newer = _mm256_shuffle_ps(high01, high23, _MM_SHUFFLE(1, 0, 1, 0));
-            newest = _mm256_shuffle_ps(high01, high23, _MM_SHUFFLE(3, 2, 3, 2));
-        }
+        mixEightTaps(*read.mix, i, loadEightTaps<sameWholePart>(buffer, tapOrigin + i, oldestTap),
+                     t, g);
 
-        mixEightLanes(mix, i,
-                      _mm256_mul_ps(g, catmullRomEightLanes(newest, newer, older, oldest, t)));
+        if (second != nullptr)
+            mixEightTaps(*second->mix, i,
+                         loadEightTaps<sameWholePart>(second->buffer, tapOrigin + i, oldestTap), t,
+                         g);
 
         delays = _mm256_add_epi32(delays, eightSteps);
         origins = _mm256_add_epi32(origins, eight);
@@ -157,10 +237,21 @@ __attribute__((target("avx2"))) void readCubicContiguousAvx2(const float* buffer
     for (int r = 0; r < numReads; ++r)
     {
         if (reads[r].sameWholePart)
-            readCubicContiguousEightLanes<true>(buffer, reads[r]);
+            readCubicContiguousEightLanes<true>(buffer, reads[r], nullptr);
         else
-            readCubicContiguousEightLanes<false>(buffer, reads[r]);
+            readCubicContiguousEightLanes<false>(buffer, reads[r], nullptr);
     }
+}
+
+/** One read of two lines at the same positions. */
+__attribute__((target("avx2"))) void
+readCubicContiguousTwoLinesAvx2(const float* buffer, const ContiguousCubicRead& read,
+                                const SecondLine& second) noexcept
+{
+    if (read.sameWholePart)
+        readCubicContiguousEightLanes<true>(buffer, read, &second);
+    else
+        readCubicContiguousEightLanes<false>(buffer, read, &second);
 }
 
 /** Four samples h into mix's blocks at sample i. */
@@ -358,6 +449,31 @@ DelayItem::ReaderDelay DelayItem::readBlockCubic(float* out, ReaderDelay oldDela
     return delay;
 }
 
+DelayItem::ReaderDelay DelayItem::readTwoBlocksCubic(const DelayItem& first, float* firstOut,
+                                                     const DelayItem& second, float* secondOut,
+                                                     ReaderDelay oldDelay, float newDelaySamples,
+                                                     float gain) noexcept
+{
+    jassert(second.length == first.length && second.writeIndex == first.writeIndex);
+
+    ReaderDelay delay = oldDelay;
+    const CubicTap tap{&delay, newDelaySamples, gain, {firstOut}};
+    const auto plan =
+        planCubicRead(tap, glideStep(oldDelay, newDelaySamples), first.writeIndex, first.length);
+
+    if (!first.cubicReaderUsesAvx2 || !plan.contiguous)
+    {
+        second.readBlockCubic(secondOut, oldDelay, newDelaySamples, gain);
+        return first.readBlockCubic(firstOut, oldDelay, newDelaySamples, gain);
+    }
+
+    first.prefetchBlock(plan.nextBlockTaps);
+    second.prefetchBlock(plan.nextBlockTaps);
+    const CubicMix secondMix{secondOut};
+    readCubicContiguousTwoLinesAvx2(first.buffer, plan.read, {second.buffer, &secondMix});
+    return plan.reached;
+}
+
 void DelayItem::readBlockCubicTaps(const CubicTap* taps, int numTaps) const noexcept
 {
     // Contiguous reads wait here until a read that crosses the ring's end comes, so that every
@@ -393,30 +509,14 @@ void DelayItem::readBlockCubicTaps(const CubicTap* taps, int numTaps) const noex
     for (int k = 0; k < numTaps; ++k)
     {
         const CubicTap& tap = taps[k];
-        const int64_t step = glideStep(*tap.delay, tap.newDelaySamples);
-        const auto first = (int64_t)*tap.delay;
-        const int64_t last = first + step * (blockSize - 1);
-        const int64_t longest = std::max(first, last) >> readerFractionBits;
-        const int64_t shortest = std::min(first, last) >> readerFractionBits;
+        const auto plan =
+            planCubicRead(tap, glideStep(*tap.delay, tap.newDelaySamples), writeIndex, length);
+        prefetchBlock(plan.nextBlockTaps);
 
-        // Sample i's oldest tap is at writeIndex - 37 + i - whole, so the block's taps lie from
-        // writeIndex - 37 - longest on, over longest - shortest + 35 samples. Where they do not
-        // cross the ring's end, the delays are read relative to the shortest whole part, in 32
-        // bits.
-        const int64_t start = (writeIndex - blockSize - cubicExtraDelay - 2 - longest) & mask;
-        const int64_t spread = longest - shortest;
-
-        // At a steady delay the next block's taps lie 32 samples on; the first three of them
-        // are read now.
-        prefetchBlock(start + blockSize + cubicExtraDelay);
-
-        if (shortest >= 0 && longest <= length && spread < maxContiguousSpread &&
-            start + spread + 34 <= mask)
+        if (plan.contiguous)
         {
-            const auto delay = (int32_t)(first - (shortest << readerFractionBits));
-            const auto origin = (int)(start + spread);
-            waiting[numWaiting++] = {&tap.mix, delay, (int32_t)step, origin, tap.gain, spread == 0};
-            *tap.delay = (ReaderDelay)(first + step * blockSize);
+            waiting[numWaiting++] = plan.read;
+            *tap.delay = plan.reached;
 
             if (numWaiting == maxWaitingReads)
                 readWaiting();

@@ -78,6 +78,14 @@ public:
     ReaderDelay readBlockCubic(float* out, ReaderDelay oldDelay, float newDelaySamples,
                                float gain) const noexcept;
 
+    /** readBlockCubic() of two lines written in step (the same length and write position) with
+        one glide of the delay and one computation of its positions: the same results as a
+        call on each. */
+    static ReaderDelay readTwoBlocksCubic(const DelayItem& first, float* firstOut,
+                                          const DelayItem& second, float* secondOut,
+                                          ReaderDelay oldDelay, float newDelaySamples,
+                                          float gain) noexcept;
+
     /** Where a tap of readBlockCubicTaps() puts the 32 samples it reads. sum and scaledSum are
         blocks or null; each takes the samples (scaledSum times scale), added to what it holds
         where its add flag is set and written over it otherwise. */

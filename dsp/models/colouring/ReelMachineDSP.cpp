@@ -446,18 +446,16 @@ float ReelMachineDSP::nextDelaySamples() noexcept
 void ReelMachineDSP::applyWowAndFlutter(SampleBlock* outputs) noexcept
 {
     const float delay = nextDelaySamples();
-    DelayItem::ReaderDelay reached = wowDelay;
 
     for (int c = 0; c < channels.numInputs; ++c)
-    {
         wowLines[c].writeBlock(outputs[c].data);
-        const auto channelReached =
-            wowLines[c].readBlockCubic(outputs[c].data, wowDelay, delay, 1.0f);
-        if (c == 0)
-            reached = channelReached;
-    }
 
-    wowDelay = reached;
+    // Both lines are written in step, so they share the delay's glide.
+    if (channels.numInputs == 2)
+        wowDelay = DelayItem::readTwoBlocksCubic(wowLines[0], outputs[0].data, wowLines[1],
+                                                 outputs[1].data, wowDelay, delay, 1.0f);
+    else
+        wowDelay = wowLines[0].readBlockCubic(outputs[0].data, wowDelay, delay, 1.0f);
 }
 
 float ReelMachineDSP::getMeter(int index) noexcept

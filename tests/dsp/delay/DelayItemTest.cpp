@@ -409,6 +409,45 @@ TEST(DelayItemTest, CubicTapsMixAsSeparateReadsWould)
     }
 }
 
+TEST(DelayItemTest, TwoLinesReadInStepAsEachAlone)
+{
+    // At every write position (some blocks cross the ring's end) and for steady, rising and
+    // falling glides, the shared read gives each line's own read and delay.
+    const float glides[][2] = {
+        {10.25f, 10.25f}, {40.0f, 41.5f}, {150.0f, 3.0f}, {0.0f, 219.0f}, {100.0f, 100.001f}};
+    constexpr float gain = 0.8f;
+
+    BasicDelay first(256), second(256);
+    fillWithNoise(first, 3);
+    fillWithNoise(second, 4);
+
+    for (const auto& glide : glides)
+    {
+        for (int w = 0; w < first.length; ++w)
+        {
+            first.writeIndex = second.writeIndex = w;
+            const auto from = fixedDelay(glide[0]);
+            SampleBlock firstAlone, secondAlone, firstOut, secondOut;
+            const auto reachedAlone = first.readBlockCubic(firstAlone.data, from, glide[1], gain);
+            second.readBlockCubic(secondAlone.data, from, glide[1], gain);
+
+            const auto reached = DelayItem::readTwoBlocksCubic(
+                first, firstOut.data, second, secondOut.data, from, glide[1], gain);
+
+            ASSERT_EQ(reached, reachedAlone) << "write position " << w;
+            for (int i = 0; i < blockSize; ++i)
+            {
+                ASSERT_EQ(firstOut.data[i], firstAlone.data[i])
+                    << glide[0] << " -> " << glide[1] << ", write position " << w << ", sample "
+                    << i;
+                ASSERT_EQ(secondOut.data[i], secondAlone.data[i])
+                    << glide[0] << " -> " << glide[1] << ", write position " << w << ", sample "
+                    << i;
+            }
+        }
+    }
+}
+
 TEST(DelayItemTest, CombRepeatsAnImpulseAtHalfHeight)
 {
     for (const int delay : {1, 7, 32, 100})
