@@ -113,14 +113,20 @@ void SpectrumAnalyser::reset() noexcept
 
 void SpectrumAnalyser::processBlock(const SampleBlock* in) noexcept
 {
+    // The ring's size is a multiple of count, so a block's samples never wrap around it.
     const int count = SampleBlock::numSamples / decimation;
-    const int ringMask = fftSize - 1;
 
     for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < count; ++i)
-            ring[ch][(size_t)((writePos + i) & ringMask)] = in[ch].data[i * decimation];
+    {
+        float* destination = ring[ch].data() + writePos;
+        if (decimation == 1)
+            std::copy(in[ch].data, in[ch].data + count, destination);
+        else
+            for (int i = 0; i < count; ++i)
+                destination[i] = in[ch].data[i * decimation];
+    }
 
-    writePos = (writePos + count) & ringMask;
+    writePos = (writePos + count) & (fftSize - 1);
     hopPos = (hopPos + count) & (fftSize / 2 - 1);
     const int counter = blockCounter++;
 
@@ -137,10 +143,12 @@ void SpectrumAnalyser::processBlock(const SampleBlock* in) noexcept
 // Each ring unrolled into its frame, oldest sample first.
 void SpectrumAnalyser::captureFrames() noexcept
 {
-    const int ringMask = fftSize - 1;
     for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < fftSize; ++i)
-            frame[ch][(size_t)i] = ring[ch][(size_t)((writePos + i) & ringMask)];
+    {
+        const float* samples = ring[ch].data();
+        float* unrolled = std::copy(samples + writePos, samples + fftSize, frame[ch].data());
+        std::copy(samples, samples + writePos, unrolled);
+    }
     blockCounter = 0;
 }
 

@@ -245,18 +245,21 @@ void HeadSection::processStages(HeadSection* const (&sections)[n],
         RecordLanes::process(first, nullptr);
     }
 
-    if constexpr (n == 2)
-        MeterBallistics::processTwoBlocks(sections[0]->meter, blocks[0]->out.data,
-                                          sections[1]->meter, blocks[1]->out.data);
-    else
-        sections[0]->meter.processBlock(blocks[0]->out.data);
+    // The sections of one owner meter alike.
+    if (sections[0]->metering)
+    {
+        if constexpr (n == 2)
+            MeterBallistics::processTwoBlocks(sections[0]->meter, blocks[0]->out.data,
+                                              sections[1]->meter, blocks[1]->out.data);
+        else
+            sections[0]->meter.processBlock(blocks[0]->out.data);
+
+        for (auto* section : sections)
+            section->meterReading.store(section->meter.reading, std::memory_order_relaxed);
+    }
 
     for (size_t i = 0; i < n; ++i)
-    {
-        auto& section = *sections[i];
-        section.meterReading.store(section.meter.reading, std::memory_order_relaxed);
-        section.line.writeBlock(blocks[i]->feedback.data);
-    }
+        sections[i]->line.writeBlock(blocks[i]->feedback.data);
 
     for (size_t i = 0; i < n; ++i)
     {

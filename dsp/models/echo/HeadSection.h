@@ -97,6 +97,10 @@ public:
     float getWowValue() const noexcept { return wowValue; }
     float getFlutterValue() const noexcept { return flutterValue; }
 
+    /** Off, the meter is not run (for an owner that never reads it): its reading stays where
+        it was and costs nothing. Set before processing starts. */
+    void setMetering(bool on) noexcept { metering = on; }
+
     /** The level reading of the record signal (1 = full scale); any thread. */
     float getMeterReading() const noexcept { return meterReading.load(std::memory_order_relaxed); }
 
@@ -146,6 +150,7 @@ private:
 
     MeterBallistics meter;
     std::atomic<float> meterReading{0.0f};
+    bool metering = true;
 
     BasicDelay line{defaultLineLength};
     float longestReadDelaySamples = 0.0f;

@@ -377,6 +377,12 @@ void MultiHeadDelay::processOutputPair(SampleBlock* outputs) noexcept
     }
 }
 
+void MultiHeadDelay::setMetering(bool on) noexcept
+{
+    for (auto* section : {&top, &twin, &bottom})
+        section->setMetering(on);
+}
+
 float MultiHeadDelay::getMeter(int index) noexcept
 {
     if (index == topMeter)

@@ -110,6 +110,10 @@ public:
 
     void process(SampleBlock* outputs, const SampleBlock* inputs) noexcept override;
 
+    /** Off, the sections' meters are not run (for an owner that never reads them): they stay
+        where they were and cost nothing. Set before processing starts. */
+    void setMetering(bool on) noexcept;
+
     /** Meter topMeter or bottomMeter in dB: the level of the section's record signal, -10000
         below 0.0001; -1000 for any other index. */
     float getMeter(int index) noexcept override;

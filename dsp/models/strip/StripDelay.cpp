@@ -37,6 +37,7 @@ constexpr float initialRows[MultiHeadDelay::numParameters] = {
 
 StripDelay::StripDelay()
 {
+    echo.setMetering(false); // the strip shows no echo meter
     setModel(0);
     for (int row = 0; row < MultiHeadDelay::numParameters; ++row)
         echo.setParameter(row, false, initialRows[row]);

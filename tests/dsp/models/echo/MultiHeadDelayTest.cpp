@@ -358,6 +358,40 @@ TEST(EchoMeters, ReportSectionRecordLevels)
     EXPECT_LT(rig.effect->getMeter(MultiHeadDelay::topMeter), -60.0f);
 }
 
+TEST(EchoMeters, SwitchedOffTheyLeaveTheSoundAsItWasAndTheReadingsAtRest)
+{
+    MultiHeadDelay metered, unmetered;
+    unmetered.setMetering(false);
+    std::minstd_rand random(5);
+    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
+
+    for (auto* echo : {&metered, &unmetered})
+    {
+        echo->setParameter(Param::inLevel, false, 15.0f);
+        echo->setParameter(Param::feedbackTop, false, 6.0f);
+        echo->setParameter(Param::selectorTop, false, 1.0f);
+    }
+
+    SampleBlock in[2], out[2], unmeteredOut[2];
+    for (int block = 0; block < 2000; ++block)
+    {
+        for (auto& channel : in)
+            for (auto& x : channel.data)
+                x = uniform(random);
+
+        metered.process(out, in);
+        unmetered.process(unmeteredOut, in);
+        for (int c = 0; c < 2; ++c)
+            ASSERT_TRUE(std::equal(std::begin(out[c].data), std::end(out[c].data),
+                                   std::begin(unmeteredOut[c].data)))
+                << "block " << block;
+    }
+
+    EXPECT_GT(metered.getMeter(MultiHeadDelay::topMeter), -20.0f);
+    EXPECT_EQ(unmetered.getMeter(MultiHeadDelay::topMeter), -10000.0f);
+    EXPECT_EQ(unmetered.getMeter(MultiHeadDelay::bottomMeter), -10000.0f);
+}
+
 //==============================================================================
 class EchoAfterLoudInput : public ::testing::TestWithParam<bool>
 {
