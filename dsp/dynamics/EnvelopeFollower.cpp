@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include <emmintrin.h>
+
 namespace
 {
 constexpr int blockSize = SampleBlock::numSamples;
@@ -124,6 +126,61 @@ void EnvelopeFollower::processBlock(SampleBlock& envelopeOut, const SampleBlock*
         envelopeOut.data[i] = envelope;
     }
 
+    flushEnvelope();
+}
+
+void EnvelopeFollower::processTwoBlocks(EnvelopeFollower& first, SampleBlock& firstOut,
+                                        const SampleBlock* firstInputs, EnvelopeFollower& second,
+                                        SampleBlock& secondOut,
+                                        const SampleBlock* secondInputs) noexcept
+{
+    // The levels are rectified first, then the envelopes run in lanes 0 and 1 with the attack
+    // or release picked by mask; they are written as pairs and parted at the end.
+    SampleBlock firstLevels, secondLevels;
+    first.rectify(firstLevels, firstInputs);
+    second.rectify(secondLevels, secondInputs);
+
+    const __m128 attack = _mm_setr_ps(first.attackCoef, second.attackCoef, 0.0f, 0.0f);
+    const __m128 release = _mm_setr_ps(first.releaseCoef, second.releaseCoef, 0.0f, 0.0f);
+    __m128 envelopes = _mm_setr_ps(first.envelope, second.envelope, 0.0f, 0.0f);
+    alignas(16) float pairs[2 * blockSize];
+
+    for (int i = 0; i < blockSize; ++i)
+    {
+        const __m128 x = _mm_unpacklo_ps(_mm_load_ss(firstLevels.data + i),
+                                         _mm_load_ss(secondLevels.data + i));
+        const __m128 rising = _mm_cmpgt_ps(x, envelopes);
+        const __m128 coef = _mm_or_ps(_mm_and_ps(rising, attack), _mm_andnot_ps(rising, release));
+        envelopes = _mm_add_ps(envelopes, _mm_mul_ps(_mm_sub_ps(x, envelopes), coef));
+        _mm_storel_pi(reinterpret_cast<__m64*>(pairs + 2 * i), envelopes);
+    }
+
+    for (int i = 0; i < blockSize; ++i)
+    {
+        firstOut.data[i] = pairs[2 * i];
+        secondOut.data[i] = pairs[2 * i + 1];
+    }
+
+    first.envelope = pairs[2 * blockSize - 2];
+    second.envelope = pairs[2 * blockSize - 1];
+    first.flushEnvelope();
+    second.flushEnvelope();
+}
+
+void EnvelopeFollower::rectify(SampleBlock& levels, const SampleBlock* inputs) const noexcept
+{
+    const float* left = inputs[0].data;
+
+    if (channels == 1)
+        for (int i = 0; i < blockSize; ++i)
+            levels.data[i] = std::abs(left[i]);
+    else
+        for (int i = 0; i < blockSize; ++i)
+            levels.data[i] = (std::abs(left[i]) + std::abs(inputs[1].data[i])) * 0.5f;
+}
+
+void EnvelopeFollower::flushEnvelope() noexcept
+{
     // Written so that NaN is flushed as well.
     if (!(envelope >= envelopeFloor))
         envelope = 0.0f;

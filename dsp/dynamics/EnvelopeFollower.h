@@ -41,6 +41,13 @@ struct EnvelopeFollower
         / 2; an envelope below 1e-8 after the block becomes 0. */
     void processBlock(SampleBlock& envelopeOut, const SampleBlock* inputs) noexcept;
 
+    /** The same for two followers, as first.processBlock(firstOut, firstInputs) then
+        second.processBlock(secondOut, secondInputs) would, with the same float operations: the
+        two envelopes run side by side in SIMD lanes. */
+    static void processTwoBlocks(EnvelopeFollower& first, SampleBlock& firstOut,
+                                 const SampleBlock* firstInputs, EnvelopeFollower& second,
+                                 SampleBlock& secondOut, const SampleBlock* secondInputs) noexcept;
+
     float sampleRate;
     int channels;
     float envelope;
@@ -55,6 +62,9 @@ struct EnvelopeFollower
     int holdCounter;
 
 private:
+    /** The rectified level the envelope follows, per sample of the block. */
+    void rectify(SampleBlock& levels, const SampleBlock* inputs) const noexcept;
+    void flushEnvelope() noexcept;
     void updateAttack() noexcept;
     void updateRelease() noexcept;
     void updateHold() noexcept;

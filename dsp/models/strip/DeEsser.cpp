@@ -71,15 +71,20 @@ void DeEsser::process(SampleBlock* out, const SampleBlock* in) noexcept
     constexpr int n = SampleBlock::numSamples;
     sectionpairs::processBlocks(highpass, high, in, channels);
 
-    fullBand.processBlock(fullEnvelope, in);
-    highBand.processBlock(highEnvelope, high);
+    EnvelopeFollower::processTwoBlocks(fullBand, fullEnvelope, in, highBand, highEnvelope, high);
 
-    for (int i = 0; i < n; ++i)
+    // The measure, max(0, min(1, 40 a)^2 b / (a + 1e-5) - 0.1) of the envelopes a and b, four
+    // samples at a time.
+    const __m128 one = _mm_set1_ps(1.0f), presenceGain = _mm_set1_ps(40.0f);
+    const __m128 guard = _mm_set1_ps(1.0e-5f), offset = _mm_set1_ps(0.1f);
+    for (int i = 0; i < n; i += 4)
     {
-        const float a = fullEnvelope.data[i];
-        const float b = highEnvelope.data[i];
-        const float presence = std::min(1.0f, 40.0f * a);
-        measure.data[i] = std::max(0.0f, presence * presence * b / (a + 1.0e-5f) - 0.1f);
+        const __m128 a = _mm_load_ps(fullEnvelope.data + i);
+        const __m128 b = _mm_load_ps(highEnvelope.data + i);
+        const __m128 presence = _mm_min_ps(_mm_mul_ps(presenceGain, a), one);
+        const __m128 ratio =
+            _mm_div_ps(_mm_mul_ps(_mm_mul_ps(presence, presence), b), _mm_add_ps(a, guard));
+        _mm_store_ps(measure.data + i, _mm_max_ps(_mm_sub_ps(ratio, offset), _mm_setzero_ps()));
     }
     measureLowpass.processBlock(measure.data);
 

@@ -31,7 +31,15 @@ private:
     static constexpr float knee = 0.8f;
 
     int channels = 1;
-    float k = 0.0f, r36 = 0.0f, r40 = 0.0f;
+    /** The rates per sample at which the capacitors' charges, the excess and the leak move the
+        charge, and at which the capacitors follow it. */
+    struct Rates
+    {
+        float capacitors = 0.0f, excess = 0.0f, leak = 0.0f;
+        float to36 = 0.0f, to40 = 0.0f;
+    };
+
+    Rates rates;
     float charge = 0.0f, charge36 = 0.0f, charge40 = 0.0f;
     float drive = 1.0f / 0.95f, outputScale = 0.95f; // a threshold of 0 dB
     Clipper clipper;

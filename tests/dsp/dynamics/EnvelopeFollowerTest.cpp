@@ -178,3 +178,71 @@ TEST(EnvelopeFollowerTest, NonFiniteValuesNeverStayInTheEnvelope)
         EXPECT_NEAR(recovered.back(), 0.25f, 1.0e-3f);
     }
 }
+
+TEST(EnvelopeFollowerTest, TwoInLanesEqualEachAlone)
+{
+    // Channel counts, times and signals that differ between the two, bursts that rise and fall
+    // across block edges, a NaN and an envelope that sinks below the floor.
+    constexpr int numBlocks = 500;
+    const auto signal = [](int channel, int n)
+    {
+        if (n == 5000 + 7 * channel)
+            return std::numeric_limits<float>::quiet_NaN();
+        if (n > 9000)
+            return 0.0f;
+        const float burst = (n / 700 + channel) % 3 == 0 ? 1.0f : 0.02f;
+        return burst * std::sin(0.05f * static_cast<float>(n) * static_cast<float>(channel + 1));
+    };
+
+    for (const int firstChannels : {1, 2})
+        for (const int secondChannels : {1, 2})
+        {
+            EnvelopeFollower pairFirst, pairSecond, singleFirst, singleSecond;
+            for (auto* follower : {&pairFirst, &singleFirst})
+            {
+                follower->setAttack(0.002f);
+                follower->setRelease(0.005f);
+                follower->prepare(firstChannels, 48000.0f);
+            }
+            for (auto* follower : {&pairSecond, &singleSecond})
+            {
+                follower->setAttack(0.0f);
+                follower->setRelease(0.2f);
+                follower->prepare(secondChannels, 48000.0f);
+            }
+
+            SampleBlock first[2], second[2];
+            SampleBlock pairFirstOut, pairSecondOut, singleFirstOut, singleSecondOut;
+
+            for (int block = 0; block < numBlocks; ++block)
+            {
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const int n = block * blockSize + i;
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        first[c].data[i] = signal(c, n);
+                        second[c].data[i] = 0.5f * signal(c + 2, n + 300);
+                    }
+                }
+
+                EnvelopeFollower::processTwoBlocks(pairFirst, pairFirstOut, first, pairSecond,
+                                                   pairSecondOut, second);
+                singleFirst.processBlock(singleFirstOut, first);
+                singleSecond.processBlock(singleSecondOut, second);
+
+                // Equal, or NaN in both (the block the NaN comes in).
+                const auto same = [](float a, float b) { return a == b || (a != a && b != b); };
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    ASSERT_TRUE(same(pairFirstOut.data[i], singleFirstOut.data[i]))
+                        << block << " " << i;
+                    ASSERT_TRUE(same(pairSecondOut.data[i], singleSecondOut.data[i]))
+                        << block << " " << i;
+                }
+                ASSERT_EQ(pairFirst.envelope, singleFirst.envelope) << block;
+                ASSERT_EQ(pairSecond.envelope, singleSecond.envelope) << block;
+            }
+            EXPECT_EQ(pairFirst.envelope, 0.0f);
+        }
+}
