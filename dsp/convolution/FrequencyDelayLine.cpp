@@ -2,14 +2,11 @@
 
 #include "dsp/core/CpuFeatures.h"
 
-#include <algorithm>
-
 #include <immintrin.h>
 
 namespace
 {
 constexpr int lineFloats = 2 * FrequencyDelayLine::binsPerBlock;
-constexpr int lineBytes = lineFloats * (int)sizeof(float);
 
 #define AVX2_INLINE inline __attribute__((always_inline, target("avx2,fma")))
 
@@ -22,6 +19,22 @@ void storeLine(float* line, const float* packed) noexcept
     _mm_store_ps(line + 4, _mm_shuffle_ps(a1, a3, _MM_SHUFFLE(2, 0, 2, 0)));
     _mm_store_ps(line + 8, _mm_shuffle_ps(a0, a2, _MM_SHUFFLE(3, 1, 3, 1)));
     _mm_store_ps(line + 12, _mm_shuffle_ps(a1, a3, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+/** Floats from a line of block to the same line of the block prefetchBlocks further on, or 0
+    (the line itself) when that block lies beyond the end. */
+inline size_t prefetchOffset(const FrequencyDelayLine::Lines& v, int block) noexcept
+{
+    return block + v.prefetchBlocks < v.numBlocks
+               ? (size_t)v.prefetchBlocks * (size_t)v.numPartitions * lineFloats
+               : 0;
+}
+
+/** Starts loading the lines ahead floats after an input line and its partition's line. */
+inline void prefetchPair(const float* x, const float* h, size_t ahead) noexcept
+{
+    _mm_prefetch(reinterpret_cast<const char*>(x + ahead), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(h + ahead), _MM_HINT_T0);
 }
 
 /** The lines of the inputs from the newest to the oldest, each with its partition: two runs,
@@ -45,6 +58,7 @@ void multiplyBlocksSse(const FrequencyDelayLine::Lines& v, float* out, const flo
     {
         const float* h = v.partitions + (size_t)b * blockFloats;
         float* x = v.inputs + (size_t)b * blockFloats;
+        const size_t ahead = prefetchOffset(v, b);
         storeLine(x + v.newest * lineFloats, in + b * lineFloats);
 
         __m128 rr[2], ii[2], ri[2], ir[2];
@@ -54,6 +68,7 @@ void multiplyBlocksSse(const FrequencyDelayLine::Lines& v, float* out, const flo
         forEachPair(v,
                     [&](int line, int j)
                     {
+                        prefetchPair(x + line * lineFloats, h + j * lineFloats, ahead);
                         for (int half = 0; half < 2; ++half)
                         {
                             const float* xs = x + line * lineFloats + 4 * half;
@@ -104,12 +119,17 @@ AVX2_INLINE void accumulate(Sums& s, const float* x, const float* h) noexcept
 
 template <int count>
 AVX2_INLINE void accumulateRun(Sums* sums, const float* x, const float* h, size_t blockFloats,
-                               int firstLine, int endLine, int firstPartition) noexcept
+                               const size_t* ahead, int firstLine, int endLine,
+                               int firstPartition) noexcept
 {
     for (int line = firstLine, j = firstPartition; line < endLine; ++line, ++j)
         for (int c = 0; c < count; ++c)
-            accumulate(sums[c], x + c * blockFloats + line * lineFloats,
-                       h + c * blockFloats + j * lineFloats);
+        {
+            const float* xLine = x + c * blockFloats + line * lineFloats;
+            const float* hLine = h + c * blockFloats + j * lineFloats;
+            prefetchPair(xLine, hLine, ahead[c]);
+            accumulate(sums[c], xLine, hLine);
+        }
 }
 
 // Count blocks at a time, so that enough independent sums are in flight.
@@ -122,8 +142,10 @@ AVX2_INLINE void multiplyGroupAvx2(const FrequencyDelayLine::Lines& v, float* ou
     float* x = v.inputs + (size_t)firstBlock * blockFloats;
 
     Sums sums[count];
+    size_t ahead[count];
     for (int c = 0; c < count; ++c)
     {
+        ahead[c] = prefetchOffset(v, firstBlock + c);
         const float* packed = in + (firstBlock + c) * lineFloats;
         const auto a = _mm256_loadu_ps(packed), b = _mm256_loadu_ps(packed + 8);
         float* newest = x + c * blockFloats + v.newest * lineFloats;
@@ -134,8 +156,8 @@ AVX2_INLINE void multiplyGroupAvx2(const FrequencyDelayLine::Lines& v, float* ou
     }
 
     // From the newest input to the oldest, in two runs as in forEachPair().
-    accumulateRun<count>(sums, x, h, blockFloats, v.newest, v.numPartitions, 0);
-    accumulateRun<count>(sums, x, h, blockFloats, 0, v.newest, v.numPartitions - v.newest);
+    accumulateRun<count>(sums, x, h, blockFloats, ahead, v.newest, v.numPartitions, 0);
+    accumulateRun<count>(sums, x, h, blockFloats, ahead, 0, v.newest, v.numPartitions - v.newest);
 
     for (int c = 0; c < count; ++c)
     {
@@ -166,12 +188,6 @@ __attribute__((target("avx2,fma"))) void multiplyBlocksAvx2(const FrequencyDelay
     _mm256_zeroupper();
 }
 
-void prefetchLines(const float* first, size_t numLines) noexcept
-{
-    const char* bytes = reinterpret_cast<const char*>(first);
-    for (size_t i = 0; i < numLines; ++i)
-        _mm_prefetch(bytes + i * lineBytes, _MM_HINT_T1);
-}
 } // namespace
 
 bool FrequencyDelayLine::configure(int numBins, int newNumPartitions, Instructions instructions)
@@ -209,19 +225,10 @@ void FrequencyDelayLine::advance() noexcept
 void FrequencyDelayLine::multiplyBlocks(float* out, const float* in, int firstBlock,
                                         int numBlocksToRun) noexcept
 {
-    multiply({partitions.data(), inputs.data(), numPartitions, newest}, out, in, firstBlock,
-             numBlocksToRun);
-
-    // The next call's blocks follow: start loading them while other work runs.
-    const int next = firstBlock + numBlocksToRun;
-    const int count = std::min(numBlocksToRun, numBlocks - next);
-    if (count > 0)
-    {
-        const size_t offset = (size_t)next * (size_t)numPartitions * lineFloats;
-        const size_t lines = (size_t)count * (size_t)numPartitions;
-        prefetchLines(partitions.data() + offset, lines);
-        prefetchLines(inputs.data() + offset, lines);
-    }
+    // The next call's blocks follow: the loop starts loading them line by line as it goes, so
+    // that they are near when that call comes after the rest of the block's work.
+    multiply({partitions.data(), inputs.data(), numPartitions, newest, numBlocks, numBlocksToRun},
+             out, in, firstBlock, numBlocksToRun);
 }
 
 void FrequencyDelayLine::clearHistory() noexcept

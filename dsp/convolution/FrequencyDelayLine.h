@@ -59,6 +59,8 @@ public:
         float* inputs;
         int numPartitions;
         int newest; // the line of the newest input in each block
+        int numBlocks;
+        int prefetchBlocks; // the lines this many blocks on are loaded into the cache meanwhile
     };
 
     using BlocksFunction = void (*)(const Lines&, float*, const float*, int, int) noexcept;
