@@ -71,8 +71,12 @@ __attribute__((target("avx2"))) void recordPairWithAvx2(SampleBlock* blocks,
     block.runFirstOrder(preEmphasis[0], preEmphasis[1]);
 
     if (saturation != nullptr)
+    {
+        const clipperLanes::Constants constants(*saturation, *saturation);
+
         for (auto& group : block.groups)
-            group = clipperLanes::sineKnee(group, *saturation, *saturation);
+            group = clipperLanes::sineKnee(group, constants);
+    }
 
     block.store(blocks[0].data, blocks[1].data);
 }
