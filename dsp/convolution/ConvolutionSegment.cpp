@@ -21,10 +21,9 @@ bool ConvolutionSegment::configure(int newPartitionSize, int coveredLength, int 
     numSteps = partitionSize / baseBlock;
     stagedTransforms = partitionSize >= firstStagedPartitionSize;
 
-    for (auto& buffer : input)
-        buffer.allocate((size_t)partitionSize);
-    output.allocate((size_t)partitionSize);
-    fftBuffer.allocate((size_t)transformSize);
+    history.allocate(3 * (size_t)partitionSize);
+    for (auto& buffer : spectra)
+        buffer.allocate((size_t)transformSize);
 
     numPartitions = partitions;
     schedule.assign((size_t)numSteps, Step{});
@@ -80,7 +79,7 @@ void ConvolutionSegment::spreadBlocks(int firstStep, int numBlockSteps)
 void ConvolutionSegment::loadResponse(const float* response, int available) noexcept
 {
     const float scale = stagedTransforms ? fft.getStagedScale() : 1.0f;
-    float* buffer = fftBuffer.data();
+    float* buffer = spectra[0].data();
     for (int j = 0; j < numPartitions; ++j)
     {
         const int begin = std::min(j * partitionSize, available);
@@ -92,94 +91,120 @@ void ConvolutionSegment::loadResponse(const float* response, int available) noex
             buffer[i] *= scale;
         line.setPartition(j, buffer);
     }
-    fftBuffer.clear();
+    spectra[0].clear();
 }
 
 void ConvolutionSegment::clearState() noexcept
 {
-    for (auto& buffer : input)
+    history.clear();
+    for (auto& buffer : spectra)
         buffer.clear();
-    output.clear();
-    fftBuffer.clear();
     line.clearHistory();
     current = step = 0;
 }
 
-void ConvolutionSegment::process(float* out, const float* in) noexcept
+void ConvolutionSegment::process(float* out, const float* in, bool accumulate) noexcept
 {
     if (numPartitions == 0)
     {
-        std::fill(out, out + baseBlock, 0.0f);
+        if (!accumulate)
+            std::fill(out, out + baseBlock, 0.0f);
         return;
     }
 
     if (numSteps == 1)
     {
-        processSingle(out, in);
+        processSingle(out, in, accumulate);
         return;
     }
 
+    float* spectrum = spectra[current].data();
     if (step == 0)
     {
-        // The two completed periods, older first.
-        std::copy(input[1 - current].data(), input[1 - current].data() + partitionSize,
-                  fftBuffer.data());
-        std::copy(input[current].data(), input[current].data() + partitionSize,
-                  fftBuffer.data() + partitionSize);
-        current = 1 - current;
         line.advance();
-
         if (!stagedTransforms)
-            fft.forward(fftBuffer.data());
+            fft.forward(windowOf(1 - current), spectrum);
     }
 
-    std::copy(in, in + baseBlock, input[current].data() + step * baseBlock);
+    // Step 0's forward stage reads the completed periods before this block overwrites the
+    // older one.
     runStep(schedule[(size_t)step]);
-    std::copy(output.data() + step * baseBlock, output.data() + (step + 1) * baseBlock, out);
+    storeInput(in, step * baseBlock);
+    deliver(out, spectra[1 - current].data() + partitionSize + step * baseBlock, accumulate);
 
-    if (step == numSteps - 1)
-    {
-        if (!stagedTransforms)
-            fft.inverse(fftBuffer.data());
-        std::copy(fftBuffer.data() + partitionSize, fftBuffer.data() + transformSize,
-                  output.data());
-    }
+    if (++step < numSteps)
+        return;
 
-    if (++step == numSteps)
-        step = 0;
+    if (!stagedTransforms)
+        fft.inverse(spectrum);
+    current = 1 - current;
+    step = 0;
 }
 
 void ConvolutionSegment::runStep(const Step& work) noexcept
 {
+    float* spectrum = spectra[current].data();
     switch (work.kind)
     {
         case StepKind::idle:
             return;
 
         case StepKind::blocks:
-            line.multiplyBlocks(fftBuffer.data(), fftBuffer.data(), work.offset, work.count);
+            line.multiplyBlocks(spectrum, spectrum, work.offset, work.count);
             return;
 
         case StepKind::forwardStage:
-            fft.stagedTransform(1, fftBuffer.data(), work.count);
+            // Stage 0 reads the input; the last stage (never stage 0 at these sizes) writes
+            // the spectrum.
+            fft.stagedTransform(1, work.count == 0 ? windowOf(1 - current) : spectrum,
+                                work.count);
             return;
 
         case StepKind::inverseStage:
-            fft.stagedTransform(-1, fftBuffer.data(), work.count);
+            fft.stagedTransform(-1, spectrum, work.count);
             return;
     }
 }
 
-void ConvolutionSegment::processSingle(float* out, const float* in) noexcept
+void ConvolutionSegment::processSingle(float* out, const float* in, bool accumulate) noexcept
 {
-    std::copy(input[0].data(), input[0].data() + partitionSize, fftBuffer.data());
-    std::copy(in, in + partitionSize, fftBuffer.data() + partitionSize);
-    std::copy(in, in + partitionSize, input[0].data());
-    fft.forward(fftBuffer.data());
+    float* spectrum = spectra[0].data();
+    storeInput(in, 0);
+    fft.forward(windowOf(current), spectrum);
 
     line.advance();
-    line.multiplyBlocks(fftBuffer.data(), fftBuffer.data(), 0, line.getNumBlocks());
+    line.multiplyBlocks(spectrum, spectrum, 0, line.getNumBlocks());
 
-    fft.inverse(fftBuffer.data());
-    std::copy(fftBuffer.data() + partitionSize, fftBuffer.data() + transformSize, out);
+    fft.inverse(spectrum);
+    deliver(out, spectrum + partitionSize, accumulate);
+    current = 1 - current;
+}
+
+void ConvolutionSegment::storeInput(const float* in, int offset) noexcept
+{
+    float* slots = history.data() + offset;
+    if (current == 0)
+    {
+        std::copy(in, in + baseBlock, slots + partitionSize);
+        return;
+    }
+    std::copy(in, in + baseBlock, slots);
+    std::copy(in, in + baseBlock, slots + 2 * partitionSize);
+}
+
+// The period of this parity after the one before it: [A, B] for parity 0, [B, copy of A] for 1.
+float* ConvolutionSegment::windowOf(int parity) noexcept
+{
+    return history.data() + (parity == 0 ? 0 : partitionSize);
+}
+
+void ConvolutionSegment::deliver(float* out, const float* block, bool accumulate) const noexcept
+{
+    if (!accumulate)
+    {
+        std::copy(block, block + baseBlock, out);
+        return;
+    }
+    for (int i = 0; i < baseBlock; ++i)
+        out[i] += block[i];
 }

@@ -39,8 +39,9 @@ public:
         samples beyond available (up to the covered length) count as zeros. */
     void loadResponse(const float* response, int available) noexcept;
 
-    /** B samples in, B samples out (out may not be in). */
-    void process(float* out, const float* in) noexcept;
+    /** B samples in, B samples out (out may not be in): written to out, or added to it when
+        accumulate is true. */
+    void process(float* out, const float* in, bool accumulate = false) noexcept;
 
     /** Zeroes the delay line, the sample buffers and the position in the period. */
     void clearState() noexcept;
@@ -66,20 +67,27 @@ private:
 
     bool buildStagedSchedule();
     void spreadBlocks(int firstStep, int numBlockSteps);
-    void processSingle(float* out, const float* in) noexcept;
+    void processSingle(float* out, const float* in, bool accumulate) noexcept;
     void runStep(const Step& work) noexcept;
+    void storeInput(const float* in, int offset) noexcept;
+    float* windowOf(int parity) noexcept;
+    void deliver(float* out, const float* block, bool accumulate) const noexcept;
 
     RealFft fft; // size M = 2N
     int partitionSize = 0, transformSize = 0, numPartitions = 0, baseBlock = 0, numSteps = 0;
     bool stagedTransforms = false;
 
-    AlignedFloatArray input[2];  // the period being filled and the previous one, N each
-    AlignedFloatArray output;    // the N samples being played out
-    AlignedFloatArray fftBuffer; // M floats: the input's spectrum, then the output's
+    // The input of the last two periods as slots [A, B, copy of A], 3N floats: periods of parity
+    // 0 fill B, those of parity 1 fill A and its copy, so that a completed period and the one
+    // before it lie next to each other, where the forward transform reads them.
+    AlignedFloatArray history;
+    // M floats each: the spectrum of the period being worked on (spectra[current]), then its
+    // result; and the previous period's result, whose second half is being played out.
+    AlignedFloatArray spectra[2];
     FrequencyDelayLine line;
     std::vector<Step> schedule; // one entry per step of the period
 
-    int current = 0; // the input buffer being filled
+    int current = 0; // the parity of the period being filled
     int step = 0;
 
     ConvolutionSegment(const ConvolutionSegment&) = delete;

@@ -41,7 +41,6 @@ bool ConvolutionSegmentSet::configure(int numSegments, const int* growth, int le
     }
 
     responseLength = length;
-    baseBlock = newBaseBlock;
     return true;
 }
 
@@ -68,11 +67,7 @@ void ConvolutionSegmentSet::process(float* out, const float* in) noexcept
 
     segments[0]->process(out, in);
     for (size_t k = 1; k < segments.size(); ++k)
-    {
-        segments[k]->process(scratch, in);
-        for (int i = 0; i < baseBlock; ++i)
-            out[i] += scratch[i];
-    }
+        segments[k]->process(out, in, true);
 }
 
 void ConvolutionSegmentSet::clearState() noexcept

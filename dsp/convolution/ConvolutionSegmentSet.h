@@ -58,8 +58,6 @@ private:
     std::vector<std::unique_ptr<ConvolutionSegment>> segments;
     std::vector<int> starts;
     int responseLength = 0;
-    int baseBlock = 0;
-    alignas(16) float scratch[maxBaseBlock] = {}; // a later segment's output before it is added
 
     ConvolutionSegmentSet(const ConvolutionSegmentSet&) = delete;
     ConvolutionSegmentSet& operator=(const ConvolutionSegmentSet&) = delete;

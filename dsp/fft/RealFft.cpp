@@ -88,20 +88,20 @@ void RealFft::destroyPlans() noexcept
 }
 
 // FFTW's bin k is X[k] = sum x e^(-2 pi i jk/n); the packed layout stores conj X[k].
-void RealFft::forward(float* data) noexcept
+void RealFft::forward(const float* in, float* out) noexcept
 {
-    float* input = data;
-    if (fftwf_alignment_of(data) != planAlignment)
+    float* input = const_cast<float*>(in); // FFTW's r2c reads its input only
+    if (fftwf_alignment_of(input) != planAlignment)
     {
-        std::copy(data, data + size, work.data());
+        std::copy(in, in + size, work.data());
         input = work.data();
     }
     fftwf_execute_dft_r2c(static_cast<fftwf_plan>(forwardPlan), input, asComplex(spectrum));
 
     const float* bins = spectrum.data();
-    data[0] = bins[0];
-    data[1] = bins[size];
-    scaleBins(data, bins, size, _mm_setr_ps(1.0f, -1.0f, 1.0f, -1.0f));
+    out[0] = bins[0];
+    out[1] = bins[size];
+    scaleBins(out, bins, size, _mm_setr_ps(1.0f, -1.0f, 1.0f, -1.0f));
 }
 
 void RealFft::inverse(float* data) noexcept

@@ -46,7 +46,10 @@ public:
     float getStagedScale() const noexcept { return scaleStaged; }
 
     /** In place, n real samples to the packed spectrum. Any alignment. */
-    void forward(float* data) noexcept;
+    void forward(float* data) noexcept { forward(data, data); }
+
+    /** n real samples of in to the packed spectrum in out (out may be in). Any alignment. */
+    void forward(const float* in, float* out) noexcept;
 
     /** In place, a packed spectrum to n real samples, scaled by 1/n. Any alignment. */
     void inverse(float* data) noexcept;
@@ -54,8 +57,8 @@ public:
     int getNumStages() const noexcept { return staged.getNumStages(); }
 
     /** One stage (0 .. getNumStages() - 1, in order) of the staged transform on data: stage 0
-        reads it, the last stage writes the result into it, and in between the transform lives
-        in the object, so one staged transform runs at a time;
+        reads it, the last stage writes the result into it (the stages may be given different
+        arrays), and in between the transform lives in the object, so one staged transform runs at a time;
         direction 1 forward, -1 inverse. Returns 1 after the last stage, else 0. */
     int stagedTransform(int direction, float* data, int stage) noexcept;
 
