@@ -12,7 +12,10 @@
     same spectrum in getNumStages() steps; its inverse returns n/2 times the signal, so the
     caller multiplies the spectrum by getStagedScale() (2/n) before the first inverse stage.
 
-    The immediate transforms run on single-precision FFTW plans made by init().
+    The immediate transforms run on single-precision FFTW plans made by init(): up to
+    largestSplitSize points a complex transform of n/2 points with a pass that splits its
+    spectrum into the real input's, which FFTW's real-input plans are far slower than at these
+    sizes; above it a real-input plan.
 
     Threading: init() and the destructor plan, allocate and free (message thread; planning is
     serialised process-wide). forward(), inverse() and the stages, only after a successful
@@ -24,6 +27,7 @@ class RealFft
 public:
     static constexpr int minSize = 4;
     static constexpr int maxSize = 1 << 20;
+    static constexpr int largestSplitSize = 512;
 
     /** True for powers of two from minSize to maxSize. */
     static bool isValidSize(int n) noexcept;
@@ -64,13 +68,21 @@ public:
 
 private:
     void destroyPlans() noexcept;
+    void makeSplitFactors();
+    void splitSpectrum(float* out) noexcept;
+    void unsplitSpectrum(const float* data) noexcept;
 
     int size = 0;
     int planAlignment = 0; // the plans run on data of this alignment, else through work
     float scale = 0.0f;
     float scaleStaged = 0.0f;
+    bool split = false; // through the complex transform of n/2 points
     AlignedFloatArray work;     // n floats: the real side of the plans
     AlignedFloatArray spectrum; // n + 2 floats: the complex side, n/2 + 1 bins
+    // For the split transforms, per bin k < n/2 of the complex transform, as two rows of n
+    // floats for vector multiplies: the forward pass's factor -i w^k / 2 and the inverse's
+    // i conj(w^k) / n, w = e^(-2 pi i / n).
+    AlignedFloatArray forwardFactors, inverseFactors;
     void* forwardPlan = nullptr;
     void* inversePlan = nullptr;
     StagedFftPasses staged;
