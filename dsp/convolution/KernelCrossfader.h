@@ -127,8 +127,11 @@ public:
             state = empty;
         }
 
-        if (Pair* arrived = mailbox.exchange(nullptr, std::memory_order_acq_rel))
-            install(arrived);
+        // A plain load first: the exchange is a locked instruction, which waits for every
+        // earlier store of the block, and a pair seldom arrives.
+        if (mailbox.load(std::memory_order_relaxed) != nullptr)
+            if (Pair* arrived = mailbox.exchange(nullptr, std::memory_order_acq_rel))
+                install(arrived);
 
         switch (state)
         {
