@@ -33,22 +33,11 @@ public:
     float envelope = envelopeFloor; ///< ln of the detector's power
 
 private:
-    /** The gain loop over one block, sample by sample. */
-    class GainLoop
-    {
-    public:
-        explicit GainLoop(LogChannel& channel) noexcept;
+    class GainLoops;
 
-        /** The sample times the gain; the gain follows it. */
-        float step(float x) noexcept;
-
-        /** Stores the gain and the envelope in the channel. */
-        void finish() noexcept;
-
-    private:
-        LogChannel& channel;
-        float g, e;
-    };
+    /** The gain loops of two channels (or of one, given twice) over their blocks, in place. */
+    static void runGainLoops(LogChannel& first, float* firstData, LogChannel& second,
+                             float* secondData) noexcept;
 
     FirstOrderSection inputHighpass1;
     BiquadSection inputHighpass2, preEmphasis, detectorHighpass, detectorWeighting;
