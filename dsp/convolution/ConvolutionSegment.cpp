@@ -156,8 +156,7 @@ void ConvolutionSegment::runStep(const Step& work) noexcept
         case StepKind::forwardStage:
             // Stage 0 reads the input; the last stage (never stage 0 at these sizes) writes
             // the spectrum.
-            fft.stagedTransform(1, work.count == 0 ? windowOf(1 - current) : spectrum,
-                                work.count);
+            fft.stagedTransform(1, work.count == 0 ? windowOf(1 - current) : spectrum, work.count);
             return;
 
         case StepKind::inverseStage:

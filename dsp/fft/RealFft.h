@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/core/AlignedFloatArray.h"
+#include "dsp/fft/SpectrumSplit.h"
 #include "dsp/fft/StagedFftPasses.h"
 
 /** The library's real-input FFT of one power-of-two size n.
@@ -62,27 +63,21 @@ public:
 
     /** One stage (0 .. getNumStages() - 1, in order) of the staged transform on data: stage 0
         reads it, the last stage writes the result into it (the stages may be given different
-        arrays), and in between the transform lives in the object, so one staged transform runs at a time;
-        direction 1 forward, -1 inverse. Returns 1 after the last stage, else 0. */
+        arrays), and in between the transform lives in the object, so one staged transform runs at a
+       time; direction 1 forward, -1 inverse. Returns 1 after the last stage, else 0. */
     int stagedTransform(int direction, float* data, int stage) noexcept;
 
 private:
     void destroyPlans() noexcept;
-    void makeSplitFactors();
-    void splitSpectrum(float* out) noexcept;
-    void unsplitSpectrum(const float* data) noexcept;
 
     int size = 0;
     int planAlignment = 0; // the plans run on data of this alignment, else through work
     float scale = 0.0f;
     float scaleStaged = 0.0f;
-    bool split = false; // through the complex transform of n/2 points
-    AlignedFloatArray work;     // n floats: the real side of the plans
-    AlignedFloatArray spectrum; // n + 2 floats: the complex side, n/2 + 1 bins
-    // For the split transforms, per bin k < n/2 of the complex transform, as two rows of n
-    // floats for vector multiplies: the forward pass's factor -i w^k / 2 and the inverse's
-    // i conj(w^k) / n, w = e^(-2 pi i / n).
-    AlignedFloatArray forwardFactors, inverseFactors;
+    bool split = false;                  // through the complex transform of n/2 points
+    AlignedFloatArray work;              // n floats: the real side of the plans
+    AlignedFloatArray spectrum;          // n + 2 floats: the complex side, n/2 + 1 bins
+    SpectrumSplit spectrumSplit;         // for the split transforms
     void* forwardPlan = nullptr;
     void* inversePlan = nullptr;
     StagedFftPasses staged;
