@@ -64,6 +64,9 @@ bool RealFft::init(int n)
         return false;
 
     split = n <= largestSplitSize;
+    fft32.reset();
+    if (n == 2 * ComplexFft32::numPoints && ComplexFft32::isAvailable())
+        fft32 = std::make_unique<ComplexFft32>();
     {
         const std::lock_guard<std::mutex> guard(fftwPlannerLock());
         auto* complexWork = asComplex(work);
@@ -112,6 +115,13 @@ void RealFft::destroyPlans() noexcept
 // run on data of their alignment, other data goes through work.
 void RealFft::forward(const float* in, float* out) noexcept
 {
+    if (fft32 != nullptr)
+    {
+        fft32->run(in, spectrum.data(), 1);
+        spectrumSplit.split(spectrum.data(), out);
+        return;
+    }
+
     const float* input = in;
     if (fftwf_alignment_of(const_cast<float*>(in)) != planAlignment)
     {
@@ -136,6 +146,13 @@ void RealFft::forward(const float* in, float* out) noexcept
 
 void RealFft::inverse(float* data) noexcept
 {
+    if (fft32 != nullptr)
+    {
+        spectrumSplit.unsplit(data, spectrum.data());
+        fft32->run(spectrum.data(), data, -1);
+        return;
+    }
+
     const bool sameAlignment = fftwf_alignment_of(data) == planAlignment;
     float* output = sameAlignment ? data : work.data();
     const auto plan = static_cast<fftwf_plan>(inversePlan);

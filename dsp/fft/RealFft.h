@@ -1,8 +1,11 @@
 #pragma once
 
 #include "dsp/core/AlignedFloatArray.h"
+#include "dsp/fft/ComplexFft32.h"
 #include "dsp/fft/SpectrumSplit.h"
 #include "dsp/fft/StagedFftPasses.h"
+
+#include <memory>
 
 /** The library's real-input FFT of one power-of-two size n.
 
@@ -16,7 +19,8 @@
     The immediate transforms run on single-precision FFTW plans made by init(): up to
     largestSplitSize points a complex transform of n/2 points with a pass that splits its
     spectrum into the real input's, which FFTW's real-input plans are far slower than at these
-    sizes; above it a real-input plan.
+    sizes; above it a real-input plan. At 64 points, on processors with AVX2, the
+    complex transform is ComplexFft32, a few times faster than FFTW's estimated plan.
 
     Threading: init() and the destructor plan, allocate and free (message thread; planning is
     serialised process-wide). forward(), inverse() and the stages, only after a successful
@@ -78,6 +82,7 @@ private:
     AlignedFloatArray work;              // n floats: the real side of the plans
     AlignedFloatArray spectrum;          // n + 2 floats: the complex side, n/2 + 1 bins
     SpectrumSplit spectrumSplit;         // for the split transforms
+    std::unique_ptr<ComplexFft32> fft32; // in place of the plans, where it runs
     void* forwardPlan = nullptr;
     void* inversePlan = nullptr;
     StagedFftPasses staged;
