@@ -30,11 +30,21 @@ inline size_t prefetchOffset(const FrequencyDelayLine::Lines& v, int block) noex
                : 0;
 }
 
+/** Starts loading the line at p, as non-temporal when streamed. */
+template <bool streamed> inline void prefetchLine(const float* p) noexcept
+{
+    if constexpr (streamed)
+        _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_NTA);
+    else
+        _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+}
+
 /** Starts loading the lines ahead floats after an input line and its partition's line. */
+template <bool streamed>
 inline void prefetchPair(const float* x, const float* h, size_t ahead) noexcept
 {
-    _mm_prefetch(reinterpret_cast<const char*>(x + ahead), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(h + ahead), _MM_HINT_T0);
+    prefetchLine<streamed>(x + ahead);
+    prefetchLine<streamed>(h + ahead);
 }
 
 /** The lines of the inputs from the newest to the oldest, each with its partition: two runs,
@@ -50,6 +60,7 @@ inline void forEachPair(const FrequencyDelayLine::Lines& v, Visit&& visit) noexc
 }
 
 // Four bins per vector, each block as two halves: bins 0, 1, 4, 5 and bins 2, 3, 6, 7.
+template <bool streamed>
 void multiplyBlocksSse(const FrequencyDelayLine::Lines& v, float* out, const float* in,
                        int firstBlock, int numBlocks) noexcept
 {
@@ -68,7 +79,7 @@ void multiplyBlocksSse(const FrequencyDelayLine::Lines& v, float* out, const flo
         forEachPair(v,
                     [&](int line, int j)
                     {
-                        prefetchPair(x + line * lineFloats, h + j * lineFloats, ahead);
+                        prefetchPair<streamed>(x + line * lineFloats, h + j * lineFloats, ahead);
                         for (int half = 0; half < 2; ++half)
                         {
                             const float* xs = x + line * lineFloats + 4 * half;
@@ -117,7 +128,7 @@ AVX2_INLINE void accumulate(Sums& s, const float* x, const float* h) noexcept
     s.ir = _mm256_fmadd_ps(xi, hr, s.ir);
 }
 
-template <int count>
+template <int count, bool streamed>
 AVX2_INLINE void accumulateRun(Sums* sums, const float* x, const float* h, size_t blockFloats,
                                const size_t* ahead, int firstLine, int endLine,
                                int firstPartition) noexcept
@@ -127,13 +138,13 @@ AVX2_INLINE void accumulateRun(Sums* sums, const float* x, const float* h, size_
         {
             const float* xLine = x + c * blockFloats + line * lineFloats;
             const float* hLine = h + c * blockFloats + j * lineFloats;
-            prefetchPair(xLine, hLine, ahead[c]);
+            prefetchPair<streamed>(xLine, hLine, ahead[c]);
             accumulate(sums[c], xLine, hLine);
         }
 }
 
 // Count blocks at a time, so that enough independent sums are in flight.
-template <int count>
+template <int count, bool streamed>
 AVX2_INLINE void multiplyGroupAvx2(const FrequencyDelayLine::Lines& v, float* out, const float* in,
                                    int firstBlock) noexcept
 {
@@ -156,8 +167,9 @@ AVX2_INLINE void multiplyGroupAvx2(const FrequencyDelayLine::Lines& v, float* ou
     }
 
     // From the newest input to the oldest, in two runs as in forEachPair().
-    accumulateRun<count>(sums, x, h, blockFloats, ahead, v.newest, v.numPartitions, 0);
-    accumulateRun<count>(sums, x, h, blockFloats, ahead, 0, v.newest, v.numPartitions - v.newest);
+    accumulateRun<count, streamed>(sums, x, h, blockFloats, ahead, v.newest, v.numPartitions, 0);
+    accumulateRun<count, streamed>(sums, x, h, blockFloats, ahead, 0, v.newest,
+                                   v.numPartitions - v.newest);
 
     for (int c = 0; c < count; ++c)
     {
@@ -175,6 +187,7 @@ AVX2_INLINE void multiplyGroupAvx2(const FrequencyDelayLine::Lines& v, float* ou
 }
 
 // The upper halves are cleared before any SSE code runs again, which would otherwise slow down.
+template <bool streamed>
 __attribute__((target("avx2,fma"))) void multiplyBlocksAvx2(const FrequencyDelayLine::Lines& v,
                                                             float* out, const float* in,
                                                             int firstBlock, int numBlocks) noexcept
@@ -182,12 +195,16 @@ __attribute__((target("avx2,fma"))) void multiplyBlocksAvx2(const FrequencyDelay
     const int end = firstBlock + numBlocks;
     int b = firstBlock;
     for (; b + 2 <= end; b += 2)
-        multiplyGroupAvx2<2>(v, out, in, b);
+        multiplyGroupAvx2<2, streamed>(v, out, in, b);
     if (b < end)
-        multiplyGroupAvx2<1>(v, out, in, b);
+        multiplyGroupAvx2<1, streamed>(v, out, in, b);
     _mm256_zeroupper();
 }
 
+template <bool streamed> FrequencyDelayLine::BlocksFunction multiplyFor(bool avx2) noexcept
+{
+    return avx2 ? multiplyBlocksAvx2<streamed> : multiplyBlocksSse<streamed>;
+}
 } // namespace
 
 bool FrequencyDelayLine::configure(int numBins, int newNumPartitions, Instructions instructions)
@@ -203,9 +220,9 @@ bool FrequencyDelayLine::configure(int numBins, int newNumPartitions, Instructio
     numBlocks = numBins / binsPerBlock;
     numPartitions = newNumPartitions;
     newest = 0;
-    multiply = instructions == Instructions::fastest && cpufeatures::hasAvx2AndFma()
-                   ? multiplyBlocksAvx2
-                   : multiplyBlocksSse;
+    const bool avx2 = instructions == Instructions::fastest && cpufeatures::hasAvx2AndFma();
+    multiply = 2 * floats * sizeof(float) >= streamedBytes ? multiplyFor<true>(avx2)
+                                                           : multiplyFor<false>(avx2);
     return true;
 }
 

@@ -12,6 +12,11 @@
     0, 1, 4, 5, 2, 3, 6, 7 that vector loads from the packed layout give without crossing
     lanes. Bin 0 (the real DC and Nyquist values) is multiplied as two real values.
 
+    The lines that the next call will use are prefetched while a call runs. A line of at least
+    streamedBytes is read once a period, too seldom to stay in the shared caches beside the rest
+    of the work, so its lines are prefetched as non-temporal: they do not push out the data that
+    does stay.
+
     Threading: configure() allocates and picks the instruction set (message thread);
     setPartition() belongs to the message thread before the audio thread uses the line;
     advance(), multiplyBlocks() and clearHistory() are real-time safe.
@@ -20,6 +25,9 @@ class FrequencyDelayLine
 {
 public:
     static constexpr int binsPerBlock = 8;
+
+    /** About a core's share of a last-level cache. */
+    static constexpr size_t streamedBytes = size_t{4} << 20;
 
     enum class Instructions
     {

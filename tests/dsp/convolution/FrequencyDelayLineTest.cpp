@@ -11,10 +11,7 @@ namespace
 using Spectrum = std::vector<float>;
 using Instructions = FrequencyDelayLine::Instructions;
 
-constexpr int numBins = 40; // five blocks: pairs of blocks and a single one
-constexpr int numPartitions = 3;
-
-Spectrum randomSpectrum(std::mt19937& random)
+Spectrum randomSpectrum(std::mt19937& random, int numBins)
 {
     std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
     Spectrum s(2 * numBins);
@@ -42,22 +39,32 @@ std::complex<double> expectedBin(const std::vector<Spectrum>& inputs, size_t t,
     return sum;
 }
 
-class FrequencyDelayLineInstructions : public testing::TestWithParam<Instructions>
+struct LineCase
+{
+    Instructions instructions;
+    int numBins, numPartitions;
+};
+
+class FrequencyDelayLineCases : public testing::TestWithParam<LineCase>
 {
 };
 
-/** Several periods (the ring wraps), each run in place over uneven runs of blocks, against the
-    sum over partitions bin by bin; after clearHistory only the newest input counts. */
-TEST_P(FrequencyDelayLineInstructions, SumsThePastInputsTimesThePartitions)
+/** Several periods (the ring wraps), each run in place over three uneven runs of blocks,
+    against the sum over partitions bin by bin; after clearHistory only the newest input
+    counts. */
+TEST_P(FrequencyDelayLineCases, SumsThePastInputsTimesThePartitions)
 {
+    const auto [instructions, numBins, numPartitions] = GetParam();
     std::mt19937 random(5);
     std::vector<Spectrum> partitions, inputs;
     FrequencyDelayLine line;
-    ASSERT_TRUE(line.configure(numBins, numPartitions, GetParam()));
-    ASSERT_EQ(line.getNumBlocks(), numBins / FrequencyDelayLine::binsPerBlock);
+    ASSERT_TRUE(line.configure(numBins, numPartitions, instructions));
+    const int numBlocks = line.getNumBlocks();
+    ASSERT_EQ(numBlocks, numBins / FrequencyDelayLine::binsPerBlock);
+    const int runEnds[] = {numBlocks / 2 + 1, numBlocks - 1, numBlocks};
     for (int j = 0; j < numPartitions; ++j)
     {
-        partitions.push_back(randomSpectrum(random));
+        partitions.push_back(randomSpectrum(random, numBins));
         line.setPartition(j, partitions.back().data());
     }
 
@@ -69,12 +76,11 @@ TEST_P(FrequencyDelayLineInstructions, SumsThePastInputsTimesThePartitions)
             line.clearHistory();
             inputs.clear();
         }
-        inputs.push_back(randomSpectrum(random));
+        inputs.push_back(randomSpectrum(random, numBins));
         Spectrum io = inputs.back();
         line.advance();
-        line.multiplyBlocks(io.data(), io.data(), 0, 3);
-        line.multiplyBlocks(io.data(), io.data(), 3, 1);
-        line.multiplyBlocks(io.data(), io.data(), 4, 1);
+        for (int run = 0, first = 0; run < 3; first = runEnds[run++])
+            line.multiplyBlocks(io.data(), io.data(), first, runEnds[run] - first);
 
         for (int k = 0; k < numBins; ++k)
         {
@@ -87,8 +93,12 @@ TEST_P(FrequencyDelayLineInstructions, SumsThePastInputsTimesThePartitions)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, FrequencyDelayLineInstructions,
-                         testing::Values(Instructions::fastest, Instructions::sse));
+// Five blocks give pairs of blocks and a single one; the large line is prefetched as streamed.
+INSTANTIATE_TEST_SUITE_P(Paths, FrequencyDelayLineCases,
+                         testing::Values(LineCase{Instructions::fastest, 40, 3},
+                                         LineCase{Instructions::sse, 40, 3},
+                                         LineCase{Instructions::fastest, 32768, 9},
+                                         LineCase{Instructions::sse, 32768, 9}));
 
 TEST(FrequencyDelayLine, RefusesSizesItCannotHold)
 {
