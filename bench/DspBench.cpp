@@ -60,4 +60,28 @@ void biquadBlock(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * SampleBlock::numSamples);
 }
 BENCHMARK(biquadBlock);
+
+/** Five biquad pairs in series in place over a channel pair's blocks, as the equalisers run
+    them: samples of both channels. */
+void biquadPairSeries(benchmark::State& state)
+{
+    BiquadSection sections[5][2];
+    for (auto& pair : sections)
+        for (auto& section : pair)
+            section.setPeak(6.0f, 1000.0f, 1.0f);
+    SampleBlock blocks[2];
+    blockFill(blocks[0], blockFillOnes);
+    blockFill(blocks[1], blockFillOnes);
+
+    for (auto _ : state)
+    {
+        for (auto& pair : sections)
+            BiquadSection::processTwoBlocksTo(pair[0], blocks[0].data, blocks[0].data, pair[1],
+                                              blocks[1].data, blocks[1].data);
+        benchmark::DoNotOptimize(blocks);
+    }
+
+    state.SetItemsProcessed(state.iterations() * 2 * SampleBlock::numSamples);
+}
+BENCHMARK(biquadPairSeries);
 } // namespace

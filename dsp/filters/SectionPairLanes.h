@@ -135,9 +135,17 @@ class BiquadPair
 {
 public:
     ZEL_PAIR_LANES BiquadPair(BiquadSection& firstSection, BiquadSection& secondSection) noexcept
-        : BiquadPair(firstSection, secondSection, BiquadRunWeights(firstSection),
-                     BiquadRunWeights(secondSection))
+        : first(firstSection), second(secondSection),
+          gain0(gather(first, second, &BiquadSection::b0)),
+          gain1(gather(first, second, &BiquadSection::b1)),
+          gain2(gather(first, second, &BiquadSection::b2)),
+          spread1(gather(first, second, &BiquadSection::a1)),
+          last(gather(first, second, &BiquadSection::y1)),
+          beforeLast(gather(first, second, &BiquadSection::y2)),
+          lastInputs(pairOf(_mm_setr_ps(0.0f, 0.0f, first.x2, first.x1),
+                            _mm_setr_ps(0.0f, 0.0f, second.x2, second.x1)))
     {
+        makeRunWeights();
     }
 
     /** The next four outputs of each section from their next four inputs. */
@@ -170,25 +178,36 @@ public:
     }
 
 private:
-    ZEL_PAIR_LANES BiquadPair(BiquadSection& firstSection, BiquadSection& secondSection,
-                              const BiquadRunWeights& firstWeights,
-                              const BiquadRunWeights& secondWeights) noexcept
-        : first(firstSection), second(secondSection),
-          gain0(gather(first, second, &BiquadSection::b0)),
-          gain1(gather(first, second, &BiquadSection::b1)),
-          gain2(gather(first, second, &BiquadSection::b2)),
-          spread1(pairOf(firstWeights.spread1, secondWeights.spread1)),
-          spread2(pairOf(firstWeights.spread2, secondWeights.spread2)),
-          spread3(pairOf(firstWeights.spread3, secondWeights.spread3)),
-          bothWeights(
-              pairOf(_mm_loadu_ps(firstWeights.fromBoth), _mm_loadu_ps(secondWeights.fromBoth))),
-          beforeLastWeights(pairOf(_mm_loadu_ps(firstWeights.fromBeforeLast),
-                                   _mm_loadu_ps(secondWeights.fromBeforeLast))),
-          last(gather(first, second, &BiquadSection::y1)),
-          beforeLast(gather(first, second, &BiquadSection::y2)),
-          lastInputs(pairOf(_mm_setr_ps(0.0f, 0.0f, first.x2, first.x1),
-                            _mm_setr_ps(0.0f, 0.0f, second.x2, second.x1)))
+    /** Both sections' BiquadRunWeights with the same float operations, in lanes: the four
+        outputs of y = a1 y1 + a2 y2 from y1 = y2 = 1 (lane 0 of each half: fromBoth), from
+        y1 = 0, y2 = 1 (lane 1: fromBeforeLast) and from y1 = a1, y2 = 1 (lane 2: spread2 and
+        spread3 first), turned into one vector per weight by a transpose of each half. */
+    ZEL_PAIR_LANES void makeRunWeights() noexcept
     {
+        const __m256 feedback1 = spread1;
+        const __m256 feedback2 = gather(first, second, &BiquadSection::a2);
+        __m256 previous =
+            _mm256_setr_ps(1.0f, 0.0f, first.a1, 0.0f, 1.0f, 0.0f, second.a1, 0.0f);
+        __m256 beforePrevious = _mm256_set1_ps(1.0f);
+        __m256 responses[4];
+
+        for (auto& response : responses)
+        {
+            response = _mm256_add_ps(_mm256_mul_ps(feedback1, previous),
+                                     _mm256_mul_ps(feedback2, beforePrevious));
+            beforePrevious = previous;
+            previous = response;
+        }
+
+        const __m256 low01 = _mm256_unpacklo_ps(responses[0], responses[1]);
+        const __m256 low23 = _mm256_unpacklo_ps(responses[2], responses[3]);
+        const __m256 high01 = _mm256_unpackhi_ps(responses[0], responses[1]);
+        const __m256 high23 = _mm256_unpackhi_ps(responses[2], responses[3]);
+        bothWeights = _mm256_shuffle_ps(low01, low23, _MM_SHUFFLE(1, 0, 1, 0));
+        beforeLastWeights = _mm256_shuffle_ps(low01, low23, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 spreads = _mm256_shuffle_ps(high01, high23, _MM_SHUFFLE(1, 0, 1, 0));
+        spread2 = broadcast<0>(spreads);
+        spread3 = broadcast<1>(spreads);
     }
 
     BiquadSection& first;

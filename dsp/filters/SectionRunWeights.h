@@ -5,7 +5,8 @@
 
 // The weights with which a section's block run turns four forward sums at a time into outputs
 // (see the runs in FirstOrderSection.cpp and BiquadSection.cpp, and SectionPairLanes.h). Every
-// run of a section, in whatever lanes, takes them from here, so that all give the same results.
+// run of a section, in whatever lanes, takes them from here (or, for BiquadPair, makes them in
+// lanes with the same float operations), so that all give the same results.
 
 /** A first-order run: within a group of four, each output is its forward sum plus the earlier
     ones weighted by powers of a1 (two shifted adds: a1, then a1^2), plus a1^(k+1) times the
