@@ -8,12 +8,15 @@
 
 #include "framework/presets/PresetManager.h"
 
+#include <iostream>
+
 using namespace zeltest;
 
 namespace
 {
 constexpr int dialogTimeoutMs = 15000; // bounds of the polls, generous for a loaded machine
 constexpr int pollIntervalMs = 20;
+constexpr int clickRetryMs = 5000; // a click without effect for this long was lost: repeat it
 
 // Toolbar places in the editor's coordinates.
 const juce::Point<int> saveAsButton{460, 27};
@@ -86,6 +89,47 @@ protected:
         xdotool({"mousemove", juce::String(at.x), juce::String(at.y), "click", "1"});
     }
 
+    /** Clicks at the point until its effect shows; a loaded X server now and then loses a
+        click, so one that shows nothing for clickRetryMs is repeated. Whether it showed. */
+    bool clickUntil(juce::Point<int> at, const std::function<bool()>& shows)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)dialogTimeoutMs;
+        for (;;)
+        {
+            click(at);
+            const auto retry = juce::Time::getMillisecondCounter() + (juce::uint32)clickRetryMs;
+            while (!shows())
+            {
+                const auto now = juce::Time::getMillisecondCounter();
+                if (now > end)
+                    return false;
+                if (now > retry)
+                    break;
+                juce::Thread::sleep(pollIntervalMs);
+            }
+            if (shows())
+                return true;
+            std::cerr << "no effect of the click at " << at.toString() << ", clicking again\n";
+        }
+    }
+
+    /** Clicks the button until the dialog shows. */
+    void clickForDialog(juce::Point<int> button, const juce::String& title)
+    {
+        EXPECT_TRUE(clickUntil(button, [&] { return !screen().findWindows(title).empty(); }))
+            << "no dialog " << title;
+    }
+
+    /** Clicks the button until the area differs from before, then waits until it holds
+        still; the area then. */
+    juce::Image clickAndWaitForChange(juce::Point<int> button, const juce::Rectangle<int>& area)
+    {
+        const auto before = grab(area);
+        EXPECT_TRUE(clickUntil(button, [&] { return differ(grab(area), before); }))
+            << "nothing changed at " << area.toString();
+        return waitForStill(area);
+    }
+
     /** Waits for the dialog, answers it with the keys (typing the text first when there is
         one) and waits until it has gone. */
     void answer(const juce::String& title, const juce::String& text, const juce::String& keys)
@@ -133,12 +177,10 @@ protected:
         return now;
     }
 
-    /** Clicks the button and waits until its menu shows in the area; the area then. */
+    /** Clicks the button until its menu shows in the area; the area then. */
     juce::Image openMenu(juce::Point<int> button, const juce::Rectangle<int>& area)
     {
-        const auto before = grab(area);
-        click(button);
-        return waitForChange(before, area);
+        return clickAndWaitForChange(button, area);
     }
 
     /** Picks the item of the open menu reached with that many Down keys. */
@@ -156,14 +198,6 @@ protected:
     {
         openMenu(window + presetButton, presetMenuArea + window);
         pickWithKeys(downs);
-    }
-
-    /** Clicks the button and waits until the area shows a change. */
-    void clickAndWaitForChange(juce::Point<int> button, const juce::Rectangle<int>& area)
-    {
-        const auto before = grab(area);
-        click(button);
-        waitForChange(before, area);
     }
 
     /** The window's origin once the toolbar shows (its buttons' faces are not black). */
@@ -243,7 +277,7 @@ TEST_F(ToolbarPresets, SavedRenamedAndDeletedPresetsAreFoundAfterARestart)
         const auto origin = waitForToolbar("presets-save-as", program);
         ASSERT_NE(program, nullptr);
 
-        click(origin + saveAsButton);
+        clickForDialog(origin + saveAsButton, "New preset");
         ASSERT_NO_FATAL_FAILURE(answer("New preset", "E2E Lead", "Return"));
         ASSERT_NO_FATAL_FAILURE(closeLikeAUser(*program, {productName}));
     }
@@ -290,14 +324,21 @@ TEST_F(ToolbarPresets, NextAndPreviousWrapAroundTheBankAndEachLoadedPresetIsHear
     // The default state and the same with the first head on, saved under names that sort
     // first and last in the bank.
     const juce::String oneHead = "Aa E2E one head", twoHeads = "Zz E2E two heads";
-    click(origin + saveAsButton);
+    clickForDialog(origin + saveAsButton, "New preset");
     ASSERT_NO_FATAL_FAILURE(answer("New preset", oneHead, "Return"));
     const auto play1 = geometryAt(origin).findSwitch(panellayout::Section::mono, "play1top");
     clickAndWaitForChange(play1.getCentre(), play1);
-    click(origin + saveAsButton);
+    clickForDialog(origin + saveAsButton, "New preset");
     ASSERT_NO_FATAL_FAILURE(answer("New preset", twoHeads, "Return"));
 
-    auto names = storedNames();
+    // The program inserts the slot and then stores the named preset in it: wait for both.
+    juce::StringArray names;
+    EXPECT_TRUE(waitUntil(
+        [&]
+        {
+            names = storedNames();
+            return names.contains(twoHeads) && !names.contains({});
+        }));
     names.sort(true);
     ASSERT_EQ(names[0], oneHead) << names.joinIntoString(", ");
     ASSERT_EQ(names[names.size() - 1], twoHeads) << names.joinIntoString(", ");
