@@ -8,7 +8,6 @@
 namespace
 {
 constexpr int blockSize = SampleBlock::numSamples;
-constexpr float darkCellOhms = 1.0e6f;
 constexpr float seriesOhms = 68000.0f;
 constexpr float limitShuntOhms = 2700.0f;
 constexpr double fastZoneVolts = 0.57, slowZoneVolts = 0.47;
@@ -61,11 +60,41 @@ float cellOhms(float x) noexcept
 
 /** cellOhms(0): the cell below its knee, where the loop spends much of its time. */
 const float ohmsBelowKnee = cellOhms(0.0f);
+
+constexpr float kneeCeiling = 0.35f, kneeStart = 0.25f;
+constexpr float compressScale = 1.068f, limitScale = 1.086f;
+
+/** The compressing divider's gain over the cell voltage, from the knee's start to an excess
+    of 0.9: pieces of 1/80 V, one boundary at the knee's end. It follows the exact gain to
+    6e-8 of it (the float path through cellOhms to 6.5e-7), and takes the cell's recursion
+    through one table row instead of a square root, an exponential and a division. */
+PiecewiseCurve<double, 80> fitCompressingGain() noexcept
+{
+    Clipper knee;
+    knee.setShape(Clipper::thresholdExcessKnee, kneeCeiling, -kneeCeiling, kneeStart, -kneeStart);
+    const double kneeEnd = knee.upperKneeEnd, curvature = knee.lowerCurve[0];
+    const double ceiling = kneeCeiling, start = kneeStart;
+
+    PiecewiseCurve<double, 80> curve;
+    curve.fit(start, 1.0 + start,
+              [=](double v)
+              {
+                  const double x =
+                      v > kneeEnd ? v - ceiling : curvature * (v - start) * (v - start);
+                  const double y = std::pow(1.0 - x, 1.5);
+                  const double r = 1000.0 * std::exp(std::log(1000.0) * y);
+                  return (double)compressScale * r / (r + seriesOhms);
+              });
+    return curve;
+}
+
+const PiecewiseCurve<double, 80> compressingGain = fitCompressingGain();
 } // namespace
 
 LevelerUnit::LevelerUnit() noexcept
 {
-    cellKnee.setShape(Clipper::thresholdExcessKnee, 0.35f, -0.35f, 0.25f, -0.25f);
+    cellKnee.setShape(Clipper::thresholdExcessKnee, kneeCeiling, -kneeCeiling, kneeStart,
+                      -kneeStart);
     prepare(2, 44100.0f);
     reset();
 }
@@ -98,7 +127,6 @@ void LevelerUnit::reset() noexcept
     gainReductionShown.store(0.0f);
     harmonicsLevel.store(0.0f);
     cellVoltage = 0.0;
-    photoResistance = darkCellOhms;
 }
 
 void LevelerUnit::setGainPosition(float n) noexcept
@@ -156,6 +184,9 @@ void LevelerUnit::updateTimeConstants() noexcept
     attackCoefficient = fallCoefficient(fs * (double)(attackSeconds / timeConstantModifier));
     fastRelease = fallCoefficient(fs * m);
     slowRelease = fallCoefficient(fs * 10.0 * m);
+    const double zoneRate = 2.0 * ln10 / fs;
+    middleZoneReleases.fit(slowZoneVolts, fastZoneVolts,
+                           [zoneRate](double v) { return middleZoneRelease(v, zoneRate); });
 
     const float blockRate = sampleRate * 0.03125f;
     meterFall = 40.0f / blockRate;
@@ -263,20 +294,33 @@ void LevelerUnit::process(SampleBlock* outputs, const SampleBlock* inputs, int s
 void LevelerUnit::runCell(const float* drivenLevel) noexcept
 {
     const bool limiting = limitMode != 0;
-    const float outputScale = limiting ? 1.086f : 1.068f;
+    const float outputScale = limiting ? limitScale : compressScale;
     const float limitOhms = (1.0f - 0.7f * reductionPosition) * limitShuntOhms;
-    const double zoneRate = 2.0 * ln10 / sampleRate;
-    float r = photoResistance;
     double v = cellVoltage;
 
     for (int i = 0; i < blockSize; ++i)
     {
-        const float dividerGain = outputScale * r / (r + seriesOhms);
-        dividerGains.data[i] = dividerGain;
-        // Compressing, the detector sees the output's divider (outputScale is 1.068 then).
-        const float q = limiting ? 1.068f * (r + limitOhms) / (r + limitShuntOhms + seriesOhms)
-                                 : dividerGain;
-        const double h = static_cast<double>(q * drivenLevel[i]) - v;
+        // The divider of the cell's resistance for the voltage at the previous sample, and
+        // the detector's input through it (compressing, the output's divider).
+        double detected;
+        if (!limiting && compressingGain.covers(v))
+        {
+            const double dividerGain = compressingGain(v);
+            dividerGains.data[i] = static_cast<float>(dividerGain);
+            detected = dividerGain * drivenLevel[i];
+        }
+        else
+        {
+            const float x = cellKnee.thresholdExcess(static_cast<float>(v));
+            const float r = x == 0.0f ? ohmsBelowKnee : cellOhms(x);
+            const float dividerGain = outputScale * r / (r + seriesOhms);
+            dividerGains.data[i] = dividerGain;
+            const float q =
+                limiting ? compressScale * (r + limitOhms) / (r + limitShuntOhms + seriesOhms)
+                         : dividerGain;
+            detected = static_cast<double>(q * drivenLevel[i]);
+        }
+        const double h = detected - v;
 
         double c = attackCoefficient;
         if (h < 0.0)
@@ -284,18 +328,14 @@ void LevelerUnit::runCell(const float* drivenLevel) noexcept
             if (v > fastZoneVolts)
                 c = fastRelease;
             else if (v > slowZoneVolts)
-                c = middleZoneRelease(v, zoneRate);
+                c = middleZoneReleases(v);
             else
                 c = slowRelease;
         }
         v += h * c;
-
-        const float x = cellKnee.thresholdExcess(static_cast<float>(v));
-        cellExcess.data[i] = x;
-        r = x == 0.0f ? ohmsBelowKnee : cellOhms(x);
+        cellExcess.data[i] = cellKnee.thresholdExcess(static_cast<float>(v));
     }
 
-    photoResistance = r;
     cellVoltage = std::max(v, cellVoltageFloor);
 }
 

@@ -6,6 +6,7 @@
 #include "dsp/filters/FirstOrderSection.h"
 #include "dsp/models/common/GainGlide.h"
 #include "dsp/models/common/SharedReading.h"
+#include "dsp/models/compressors/PiecewiseCurve.h"
 
 /** One path of the optical levelling amplifier: a detector voltage drives a photo-resistor
     that sets a voltage divider in the audio path; the detector follows the divided signal
@@ -87,10 +88,10 @@ private:
     Clipper harmonicsClipper, cellKnee;
     float sidechainAmount = 0.0f;
     BiquadSection detectorFilter[2];
-    float photoResistance = 1.0e6f; // ohms
     double cellVoltage = 0.0;
     double attackCoefficient = 0.0, fastRelease = 0.0, slowRelease = 0.0;
-    float gainReductionState = 0.0f; // dB
+    PiecewiseCurve<double, 16> middleZoneReleases; // over the cell voltage
+    float gainReductionState = 0.0f;               // dB
     float meterRise = 0.0f, meterFall = 0.0f;
     int limitMode = 0;
     int model = 0;
