@@ -24,11 +24,11 @@ struct BandDetector
         bandPass.processBlock(out.data);
     }
 
-    /** One sample of the envelope of |d| (d already rectified). */
-    float follow(float d, float attack, float release) noexcept
+    /** The envelope of |d| (d already rectified) one sample on from e. The callers step a
+        copy of envelope in their sample loops, which their stores could otherwise alias. */
+    static float follow(float e, float d, float attack, float release) noexcept
     {
-        envelope += (d - envelope) * (d > envelope ? attack : release);
-        return envelope;
+        return e + (d - e) * (d > e ? attack : release);
     }
 
     /** A gain moving towards target: down at the attack rate, up at the release rate. */

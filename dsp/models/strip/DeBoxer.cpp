@@ -80,17 +80,20 @@ void DeBoxer::process(SampleBlock* out, const SampleBlock* in) noexcept
     blockCopy(cueSignal, detected);
     blockAbsInPlace(detected.data);
 
+    // The envelope and the gain in locals: the pow call could write the members, so each sample
+    // would store and reload them, on the gain's chain.
     const float inverseThreshold = 1.0f / threshold;
+    float envelope = detector.envelope, g = gain;
     for (int i = 0; i < n; ++i)
     {
-        const float d = detected.data[i];
-        const float envelope = detector.follow(d, attack, release);
+        envelope = BandDetector::follow(envelope, detected.data[i], attack, release);
         const float target =
             envelope > threshold ? std::pow(envelope * inverseThreshold, exponent) : 1.0f;
-        gain = BandDetector::glide(gain, target, attack, release);
-        gainMinusOne.data[i] = gain - 1.0f;
+        g = BandDetector::glide(g, target, attack, release);
+        gainMinusOne.data[i] = g - 1.0f;
     }
-    displayGain = gain;
+    detector.envelope = envelope;
+    gain = displayGain = g;
 
     sectionpairs::processBlocks(band, out, in, channels);
     for (int c = 0; c < channels; ++c)

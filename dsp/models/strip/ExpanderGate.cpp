@@ -34,19 +34,21 @@ void ExpanderGate::process(SampleBlock* out, const SampleBlock* in) noexcept
     blockAbsInPlace(detected.data);
 
     const float inverseThreshold = 1.0f / threshold;
+    float envelope = detector.envelope, g = gain;
     for (int i = 0; i < SampleBlock::numSamples; ++i)
     {
-        const float d = detected.data[i];
-        const float envelope = detector.follow(d, attack, release);
+        envelope = BandDetector::follow(envelope, detected.data[i], attack, release);
         float target = 1.0f;
         if (envelope < threshold)
         {
             const float r = envelope * inverseThreshold;
             target = r * r * r;
         }
-        gain = BandDetector::glide(gain, target, attack, release);
-        detected.data[i] = gain;
+        g = BandDetector::glide(g, target, attack, release);
+        detected.data[i] = g;
     }
+    detector.envelope = envelope;
+    gain = g;
 
     const auto& noise = StaticTables::antiDenormalNoise();
     for (int c = 0; c < channels; ++c)
