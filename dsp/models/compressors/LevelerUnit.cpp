@@ -301,13 +301,12 @@ void LevelerUnit::runCell(const float* drivenLevel) noexcept
     for (int i = 0; i < blockSize; ++i)
     {
         // The divider of the cell's resistance for the voltage at the previous sample, and
-        // the detector's input through it (compressing, the output's divider).
-        double detected;
+        // the detector's input through it (compressing, the output's divider): drive x through.
+        double drive = drivenLevel[i], through;
         if (!limiting && compressingGain.covers(v))
         {
-            const double dividerGain = compressingGain(v);
-            dividerGains.data[i] = static_cast<float>(dividerGain);
-            detected = dividerGain * drivenLevel[i];
+            through = compressingGain(v);
+            dividerGains.data[i] = static_cast<float>(through);
         }
         else
         {
@@ -318,12 +317,12 @@ void LevelerUnit::runCell(const float* drivenLevel) noexcept
             const float q =
                 limiting ? compressScale * (r + limitOhms) / (r + limitShuntOhms + seriesOhms)
                          : dividerGain;
-            detected = static_cast<double>(q * drivenLevel[i]);
+            drive = static_cast<double>(q * drivenLevel[i]);
+            through = 1.0;
         }
-        const double h = detected - v;
 
         double c = attackCoefficient;
-        if (h < 0.0)
+        if (drive * through < v)
         {
             if (v > fastZoneVolts)
                 c = fastRelease;
@@ -332,7 +331,8 @@ void LevelerUnit::runCell(const float* drivenLevel) noexcept
             else
                 c = slowRelease;
         }
-        v += h * c;
+        // v + c (drive x through - v), with every factor but the divider's off its chain.
+        v = v * (1.0 - c) + (c * drive) * through;
         cellExcess.data[i] = cellKnee.thresholdExcess(static_cast<float>(v));
     }
 
